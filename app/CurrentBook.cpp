@@ -1,0 +1,14 @@
+#include "CurrentBook.h"
+
+#include "BookPath.h"
+
+void CurrentBook::setPath(const QString& path) {
+  path_ = path;
+  name_ = bookName(path);
+}
+
+void CurrentBook::show(const QString& text, bool startEnabled) {
+  shownText_ = text;
+  startEnabled_ = startEnabled;
+  emit shownChanged();
+}

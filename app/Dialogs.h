@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// The platform dialogs the windows use, behind one small interface: the real
+// one shows Qt dialogs; the one in tests answers from a script and records
+// what was asked.
+
+enum class BoxIcon { None, Error, Question, Stop };
+enum class BoxButton { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+  QString caption;
+  QString text;
+  BoxIcon icon = BoxIcon::None;
+  QList<BoxButton> buttons{BoxButton::Ok};
+  BoxButton defaultButton = BoxButton::Ok;
+  // The answer of Esc and of the close box.
+  BoxButton escapeButton = BoxButton::Ok;
+  bool beep = false;  // the system beep before the box
+};
+
+struct FileRequest {
+  // Filter in the form "description|patterns|description|patterns".
+  QString filter;
+  QString defaultSuffix;  // added to a typed name without extension
+  QString initialFolder;  // empty: where the system puts it
+  QString fileName;       // filled into the file-name box
+  bool promptOverwrite = false;  // save dialogs: ask before replacing a file
+};
+
+struct InputRequest {
+  QString caption;
+  QString prompt;
+  QString text;       // initial text
+  int maxBytes = 255;  // code page 932 bytes the edit box takes
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  virtual BoxButton message(QWidget* parent, const MessageRequest& request) = 0;
+  // The chosen path, or nothing when the user cancelled. Open dialogs accept
+  // a typed name of a file that does not exist.
+  virtual std::optional<QString> openFile(QWidget* parent, const FileRequest& request) = 0;
+  virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
+  // The entered text, or nothing when the user cancelled.
+  virtual std::optional<QString> input(QWidget* parent, const InputRequest& request) = 0;
+};

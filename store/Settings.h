@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The settings file beside the executable (INI format). Every key and default
+// of the program is here and nowhere else.
+//   [Book]  Path      the current book's full path
+//   [Admin] WordHash  the maintenance word's hash (never the word itself)
+// Older files written in code page 932 are read correctly; files are written
+// in UTF-8.
+class Settings {
+ public:
+  explicit Settings(QString filePath);
+
+  const QString& filePath() const { return filePath_; }
+
+  // [Book] Path; when the key is missing, exeFolder + "サンプル問題集.kqb".
+  // A key that is there with an empty value reads as empty.
+  QString bookPath(const QString& exeFolder) const;
+  // Throws StoreError "<file> に書き込めません" when the file cannot be written.
+  void setBookPath(const QString& path);
+
+  // [Admin] WordHash; empty when no maintenance word is configured.
+  QByteArray wordHash() const;
+  void setWordHash(const QByteArray& hash);
+
+ private:
+  QString filePath_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class TSession;
+
+// Local SQL over the table files of one folder. Table names in the text are
+// file names in double quotes ("Krecord.DB"): every quoted name that names a
+// table file in the folder (letter case ignored) is made available under that
+// name, and the text runs unchanged. The one text parameter `:parBookName` is
+// bound, never pasted into the text; it is null until set (null matches no
+// row) and kept across Close and Open. Rows are fetched in pages.
+class TQuery {
+ public:
+  explicit TQuery(TSession& session);
+  ~TQuery();
+  TQuery(const TQuery&) = delete;
+  TQuery& operator=(const TQuery&) = delete;
+
+  // The folder path (with or without a trailing separator).
+  QString DatabaseName;
+  // The SQL text, lines joined by line breaks.
+  QStringList SQL;
+
+  void setParamText(const QString& name, const QString& value);
+  void clearParam(const QString& name);
+
+  void Open();   // throws StoreError; runs the text and stands before the first row
+  void Close();
+  bool Active() const;
+
+  QStringList columnNames() const;
+  // Reads up to `count` further rows; fewer (possibly none) at the end.
+  QList<QList<QVariant>> fetch(int count);
+  bool atEnd() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Kinds of column a table can have. In the file each is a declared SQLite
+// type: AutoInc is "INTEGER PRIMARY KEY AUTOINCREMENT" (numbers are never
+// reused), Integer "LONG", Text "ALPHA(n)", Float "NUMBER", DateTime "TIMESTAMP".
+enum class FieldKind { AutoInc, Integer, Text, Float, DateTime };
+
+struct FieldDef {
+  QString name;
+  FieldKind kind = FieldKind::Text;
+  int capacity = 0;  // bytes of code page 932 for Text, 0 otherwise
+
+  friend bool operator==(const FieldDef&, const FieldDef&) = default;
+};
+
+struct IndexDef {
+  QString name;    // the index's name, as given to TTable::IndexName
+  QString column;  // the one column it orders by
+};
+
+struct TableLayout {
+  QList<FieldDef> fields;  // in physical order
+  QList<IndexDef> indexes;
+  bool isProtected = false;  // opens only with a registered password
+};
+
+// The layouts of the program's tables.
+namespace Layouts {
+// Book tables (".kqb") and the template TableDef.DB:
+// QuestionID, Question(200), Correct(20), Mistake1(20), Mistake2(20), CorrectAnswer(50).
+const TableLayout& book();
+// Kuser.DB: UserID (auto-increment), UserName(20), index "UserName".
+const TableLayout& user();
+// Krecord.DB: UserID, BookName(20), Rate, EDate, index on BookName.
+const TableLayout& record();
+}  // namespace Layouts
+
+// Column names, so that no window spells them twice.
+namespace Col {
+inline const QString QuestionID = QStringLiteral("QuestionID");
+inline const QString Question = QStringLiteral("Question");
+inline const QString Correct = QStringLiteral("Correct");
+inline const QString Mistake1 = QStringLiteral("Mistake1");
+inline const QString Mistake2 = QStringLiteral("Mistake2");
+inline const QString CorrectAnswer = QStringLiteral("CorrectAnswer");
+inline const QString UserID = QStringLiteral("UserID");
+inline const QString UserName = QStringLiteral("UserName");
+inline const QString BookName = QStringLiteral("BookName");
+inline const QString Rate = QStringLiteral("Rate");
+inline const QString EDate = QStringLiteral("EDate");
+}  // namespace Col
