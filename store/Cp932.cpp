@@ -1,0 +1,167 @@
+#include "Cp932.h"
+
+#include <unicode/ucnv.h>
+
+#include "StoreError.h"
+
+namespace cp932 {
+namespace {
+
+// ICU's "windows-932" is IBM-943 as Windows maps it ("～" U+FF5E, "－" U+FF0D,
+// NEC and IBM extensions). The stop callback makes a character without a form
+// an error instead of a silent substitute.
+class Converter {
+ public:
+  Converter() {
+    UErrorCode status = U_ZERO_ERROR;
+    cnv_ = ucnv_open("windows-932", &status);
+    if (U_FAILURE(status)) {
+      cnv_ = nullptr;
+      return;
+    }
+    ucnv_setFromUCallBack(cnv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  }
+  ~Converter() {
+    if (cnv_) ucnv_close(cnv_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  UConverter* get() const {
+    if (!cnv_)
+      throw StoreError(
+          QStringLiteral("シフトJIS (windows-932) の変換表を ICU から読み込めません。"));
+    return cnv_;
+  }
+
+ private:
+  UConverter* cnv_ = nullptr;
+};
+
+UConverter* converter() {
+  thread_local Converter c;
+  return c.get();
+}
+
+// One character of a text: a code point, or a lone surrogate, which has no
+// code page 932 form.
+struct CodePoint {
+  char32_t value;
+  qsizetype units;  // 1 or 2 UTF-16 code units
+  bool loneSurrogate;
+};
+
+CodePoint codePointAt(QStringView text, qsizetype i) {
+  const QChar c = text[i];
+  if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+    return {QChar::surrogateToUcs4(c, text[i + 1]), 2, false};
+  return {c.unicode(), 1, c.isSurrogate()};
+}
+
+// The code page 932 bytes of one character in `out`; returns their number,
+// 0 when the character has no form.
+int encodeCodePoint(QStringView text, const CodePoint& cp, qsizetype at, char out[4]) {
+  if (cp.loneSurrogate) return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  const int n =
+      ucnv_fromUChars(converter(), out, 4, reinterpret_cast<const UChar*>(text.utf16() + at),
+                      static_cast<int32_t>(cp.units), &status);
+  if (U_FAILURE(status) || n <= 0) return 0;
+  return n;
+}
+
+// Width that a character without a form is given, like a double-byte one.
+constexpr int kUnmappableWidth = 2;
+const char kUnmappableSubstitute[] = "\x81\x48";  // "？"
+
+template <typename Visit>
+void forEachCodePoint(QStringView text, Visit visit) {
+  for (qsizetype i = 0; i < text.size();) {
+    const CodePoint cp = codePointAt(text, i);
+    char bytes[4];
+    const int n = encodeCodePoint(text, cp, i, bytes);
+    if (!visit(cp, i, bytes, n)) return;
+    i += cp.units;
+  }
+}
+
+}  // namespace
+
+std::optional<char32_t> firstUnmappable(const QString& text) {
+  std::optional<char32_t> found;
+  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype, const char*, int n) {
+    if (n == 0) found = cp.value;
+    return n != 0;
+  });
+  return found;
+}
+
+QString unmappableMessage(char32_t ch) {
+  const QString code =
+      QStringLiteral("U+%1").arg(static_cast<uint>(ch), 4, 16, QLatin1Char('0')).toUpper();
+  const bool showable = !QChar::isSurrogate(ch) && QChar::isPrint(ch);
+  if (showable)
+    return QStringLiteral("「%1」(%2) はシフトJISで表せないため使えません。")
+        .arg(QString::fromUcs4(&ch, 1), code);
+  return QStringLiteral("文字 %1 はシフトJISで表せないため使えません。").arg(code);
+}
+
+void requireMappable(const QString& text, const QString& file) {
+  const std::optional<char32_t> ch = firstUnmappable(text);
+  if (!ch) return;
+  if (file.isEmpty()) throw StoreError(unmappableMessage(*ch));
+  throw StoreError(file, QStringLiteral("に保存できません"), unmappableMessage(*ch));
+}
+
+int byteLength(const QString& text) {
+  int total = 0;
+  forEachCodePoint(text, [&](const CodePoint&, qsizetype, const char*, int n) {
+    total += n > 0 ? n : kUnmappableWidth;
+    return true;
+  });
+  return total;
+}
+
+QString cut(const QString& text, int capacity) {
+  qsizetype end = 0;
+  int total = 0;
+  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype at, const char*, int n) {
+    const int width = n > 0 ? n : kUnmappableWidth;
+    if (total + width > capacity) return false;
+    total += width;
+    end = at + cp.units;
+    return true;
+  });
+  return end == text.size() ? text : text.left(end);
+}
+
+QByteArray encode(const QString& text) {
+  QByteArray out;
+  out.reserve(text.size() * 2);
+  forEachCodePoint(text, [&](const CodePoint&, qsizetype, const char* bytes, int n) {
+    if (n > 0)
+      out.append(bytes, n);
+    else
+      out.append(kUnmappableSubstitute, kUnmappableWidth);
+    return true;
+  });
+  return out;
+}
+
+QString decode(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return {};
+  QString out(bytes.size(), Qt::Uninitialized);  // never more units than bytes
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* cnv = converter();
+  ucnv_resetToUnicode(cnv);
+  const int n =
+      ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                    bytes.constData(), static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+    throw StoreError(QStringLiteral("シフトJISの文字列を変換できません: %1")
+                         .arg(QString::fromLatin1(u_errorName(status))));
+  out.truncate(n);
+  return out;
+}
+
+}  // namespace cp932
