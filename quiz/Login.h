@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+class AppContext;
+class QWidget;
+class TFormQ;
+
+// The main window's start button: asks for the quiz taker's name, turns it
+// into a user number (registering a new name) and opens the quiz window
+// modally on the current book. The maintenance word typed instead of a name
+// calls `openMaintenance` instead. An empty book is refused before the user
+// table is touched. Store errors reach the exception box and end the login;
+// the quiz window is then not shown.
+void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
+                      const std::function<void()>& openMaintenance);
