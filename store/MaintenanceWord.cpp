@@ -1,0 +1,65 @@
+#include "MaintenanceWord.h"
+
+#include <sodium.h>
+
+#include <array>
+
+#include "StoreError.h"
+
+namespace MaintenanceWord {
+namespace {
+
+// The salt is part of the table format: every machine must derive the same
+// hash from the same word, so that books protected on one open on another.
+constexpr std::array<unsigned char, crypto_pwhash_SALTBYTES> kFormatSalt = {
+    'k', 'o', 'r', 'u', 'b', 'e', 'r', 'a', '-', 't', 'a', 'b', 'l', 'e', '-', '1'};
+constexpr size_t kHashBytes = 32;
+
+void initSodium() {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) throw StoreError(QStringLiteral("暗号ライブラリ (libsodium) を初期化できません。"));
+}
+
+// Wipes a buffer that held the word before its memory is released.
+class WipedBytes {
+ public:
+  explicit WipedBytes(QByteArray bytes) : bytes_(std::move(bytes)) {}
+  ~WipedBytes() { sodium_memzero(bytes_.data(), static_cast<size_t>(bytes_.size())); }
+  WipedBytes(const WipedBytes&) = delete;
+  WipedBytes& operator=(const WipedBytes&) = delete;
+  const QByteArray& bytes() const { return bytes_; }
+
+ private:
+  QByteArray bytes_;
+};
+
+}  // namespace
+
+QByteArray hash(const QString& word) {
+  initSodium();
+  const WipedBytes utf8(word.toUtf8());
+  std::array<unsigned char, kHashBytes> out{};
+  const int failed =
+      crypto_pwhash(out.data(), out.size(), utf8.bytes().constData(),
+                    static_cast<unsigned long long>(utf8.bytes().size()), kFormatSalt.data(),
+                    crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                    crypto_pwhash_ALG_ARGON2ID13);
+  if (failed != 0)
+    throw StoreError(
+        QStringLiteral("保守用の合言葉のハッシュを計算できません: メモリが足りません。"));
+  std::array<char, kHashBytes * 2 + 1> hex{};
+  sodium_bin2hex(hex.data(), hex.size(), out.data(), out.size());
+  sodium_memzero(out.data(), out.size());
+  return QByteArray(hex.data(), static_cast<qsizetype>(kHashBytes * 2));
+}
+
+bool matches(const QString& typed, const QByteArray& storedHash) {
+  // An empty or malformed stored hash (no word configured) matches nothing.
+  if (storedHash.size() != static_cast<qsizetype>(kHashBytes * 2)) return false;
+  const QByteArray typedHash = hash(typed);
+  if (typedHash.size() != storedHash.size()) return false;
+  return sodium_memcmp(typedHash.constData(), storedHash.constData(),
+                       static_cast<size_t>(typedHash.size())) == 0;
+}
+
+}  // namespace MaintenanceWord
