@@ -1,0 +1,165 @@
+#include "Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <optional>
+#include <utility>
+
+#include "BookPath.h"
+#include "Cp932.h"
+#include "StoreError.h"
+
+namespace {
+
+const QString kBookPath = QStringLiteral("Book/Path");
+const QString kWordHash = QStringLiteral("Admin/WordHash");
+
+// One value of the file, keyed like QSettings ("Section/Key").
+using Entry = std::pair<QString, QVariant>;
+
+// The file as it stands on disk.
+struct FileText {
+  QString text;
+  bool legacy = false;  // code page 932, as the Windows profile API wrote it
+};
+
+[[noreturn]] void throwUnwritable(const QString& filePath) {
+  throw StoreError(
+      QStringLiteral("%1 に書き込めません").arg(QFileInfo(filePath).absoluteFilePath()));
+}
+
+// Nothing when the file does not exist or cannot be read; reading then gives
+// the defaults.
+std::optional<FileText> readFile(const QString& filePath) {
+  QFile file(filePath);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(bytes);
+  if (!utf8.hasError()) return FileText{std::move(text), false};
+  return FileText{cp932::decode(bytes), true};
+}
+
+// Entries read by the rules of the Windows profile functions: no escapes, a
+// value is the text after the first "=" with blanks and one pair of
+// surrounding quotes removed. Files of the older program were written so.
+QList<Entry> profileEntries(const QString& text) {
+  QList<Entry> entries;
+  QString section;
+  for (const QString& rawLine : text.split(u'\n')) {
+    const QString line = rawLine.trimmed();
+    if (line.isEmpty() || line.startsWith(u';')) continue;
+    if (line.startsWith(u'[') && line.endsWith(u']')) {
+      section = line.mid(1, line.size() - 2).trimmed();
+      continue;
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0) continue;
+    QString value = line.mid(eq + 1).trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+      value = value.mid(1, value.size() - 2);
+    const QString key = line.left(eq).trimmed();
+    entries.append({section.isEmpty() ? key : section + u'/' + key, value});
+  }
+  return entries;
+}
+
+std::optional<QString> profileValue(const QList<Entry>& entries, const QString& key,
+                                    Qt::CaseSensitivity cs) {
+  for (const Entry& entry : entries)
+    if (entry.first.compare(key, cs) == 0) return entry.second.toString();
+  return std::nullopt;
+}
+
+// Every value of the file as this class reads it. QSettings parses files of
+// its own; a value it splits into a list has a comma outside quotes, which
+// QSettings never writes, so it was written by hand and is taken as it stands
+// (joining the parts again could not restore the blanks around the commas).
+QList<Entry> readEntries(const QString& filePath) {
+  const std::optional<FileText> file = readFile(filePath);
+  if (!file) return {};
+  const QList<Entry> raw = profileEntries(file->text);
+  if (file->legacy) return raw;
+
+  QList<Entry> entries;
+  const QSettings settings(filePath, QSettings::IniFormat);
+  for (const QString& key : settings.allKeys()) {
+    QVariant value = settings.value(key);
+    if (value.typeId() == QMetaType::QStringList) {
+      if (std::optional<QString> literal = profileValue(raw, key, Qt::CaseSensitive))
+        value = *literal;
+    }
+    entries.append({key, value});
+  }
+  return entries;
+}
+
+std::optional<QString> readValue(const QString& filePath, const QString& key) {
+  for (const Entry& entry : readEntries(filePath))
+    if (entry.first == key) return entry.second.toString();
+  return std::nullopt;
+}
+
+// Writes `entries` as a UTF-8 INI file in QSettings' own format. QSettings
+// writes them into a scratch file first, whose text then replaces the file
+// in one step; an older code page 932 file is thereby rewritten as UTF-8
+// with every other value kept.
+void writeEntries(const QString& filePath, const QList<Entry>& entries) {
+  QTemporaryDir scratchDir;
+  if (!scratchDir.isValid()) throwUnwritable(filePath);
+  const QString scratchPath = scratchDir.filePath(QStringLiteral("settings.ini"));
+  {
+    QSettings scratch(scratchPath, QSettings::IniFormat);
+    for (const Entry& entry : entries) scratch.setValue(entry.first, entry.second);
+    scratch.sync();
+    if (scratch.status() != QSettings::NoError) throwUnwritable(filePath);
+  }
+  QFile scratchFile(scratchPath);
+  if (!scratchFile.open(QIODevice::ReadOnly)) throwUnwritable(filePath);
+  const QByteArray text = scratchFile.readAll();
+
+  QSaveFile target(filePath);
+  target.setDirectWriteFallback(true);
+  if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size() || !target.commit())
+    throwUnwritable(filePath);
+}
+
+void writeValue(const QString& filePath, const QString& key, const QString& value) {
+  // A file that is there but cannot be read is not replaced: its other values
+  // would be lost.
+  if (QFileInfo::exists(filePath) && !readFile(filePath)) throwUnwritable(filePath);
+  QList<Entry> entries = readEntries(filePath);
+  bool replaced = false;
+  for (Entry& entry : entries) {
+    if (entry.first == key) {
+      entry.second = value;
+      replaced = true;
+    }
+  }
+  if (!replaced) entries.append({key, value});
+  writeEntries(filePath, entries);
+}
+
+}  // namespace
+
+Settings::Settings(QString filePath) : filePath_(std::move(filePath)) {}
+
+QString Settings::bookPath(const QString& exeFolder) const {
+  if (std::optional<QString> path = readValue(filePath_, kBookPath)) return *path;
+  return withTrailingSeparator(exeFolder) + DataFiles::kSampleBook;
+}
+
+void Settings::setBookPath(const QString& path) { writeValue(filePath_, kBookPath, path); }
+
+QByteArray Settings::wordHash() const {
+  return readValue(filePath_, kWordHash).value_or(QString()).toLatin1();
+}
+
+void Settings::setWordHash(const QByteArray& hash) {
+  writeValue(filePath_, kWordHash, QString::fromLatin1(hash));
+}
