@@ -5,7 +5,7 @@
 
 // Kinds of column a table can have. In the file each is a declared SQLite
 // type: AutoInc is "INTEGER PRIMARY KEY AUTOINCREMENT" (numbers are never
-// reused), Integer "LONG", Text "ALPHA(n)", Float "NUMBER", DateTime "TIMESTAMP".
+// reused), Integer "LONG", Text "TEXT(n)", Float "NUMBER", DateTime "TIMESTAMP".
 enum class FieldKind { AutoInc, Integer, Text, Float, DateTime };
 
 struct FieldDef {

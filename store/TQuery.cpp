@@ -1,0 +1,196 @@
+#include "TQuery.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QUrl>
+#include <optional>
+
+#include "SqliteDb.h"
+#include "StoreError.h"
+#include "TSession.h"
+#include "TableConnection.h"
+#include "TableFile.h"
+#include "TableSchema.h"
+
+namespace {
+
+// The double-quoted identifiers of `sql`, in order, unescaped. String
+// literals and comments are skipped, so a quote inside them starts nothing.
+QStringList quotedNames(const QString& sql) {
+  QStringList names;
+  const qsizetype n = sql.size();
+  auto skipQuoted = [&](qsizetype& i, QChar quote, QString* out) {
+    for (++i; i < n; ++i) {
+      if (sql[i] != quote) {
+        if (out) out->append(sql[i]);
+      } else if (i + 1 < n && sql[i + 1] == quote) {
+        if (out) out->append(quote);
+        ++i;
+      } else {
+        ++i;
+        return;
+      }
+    }
+  };
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = sql[i];
+    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+    if (c == QLatin1Char('\'')) {
+      skipQuoted(i, c, nullptr);
+    } else if (c == QLatin1Char('"')) {
+      QString name;
+      skipQuoted(i, c, &name);
+      names << name;
+    } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+      while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+    } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+      const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+    } else {
+      ++i;
+    }
+  }
+  return names;
+}
+
+// A read-only URI for ATTACH: with "mode=ro" SQLite neither creates nor
+// writes the file, and the path reaches it as a bound value, never as text.
+QString readOnlyUri(const QString& path) {
+  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+         QStringLiteral("?mode=ro");
+}
+
+QString withoutColon(const QString& name) {
+  return name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+}
+
+}  // namespace
+
+struct TQuery::Impl {
+  explicit Impl(TSession& s) : session(s) {}
+
+  // One opening of the query: the connection with its attached tables and
+  // the running statement, with one row read ahead so that atEnd is known.
+  struct Run {
+    SqliteDb db;
+    SqliteStmt stmt;
+    QStringList columns;
+    QList<bool> floatColumns;  // declared NUMBER: read back as double
+    std::optional<QList<QVariant>> ahead;
+  };
+
+  TSession& session;
+  QMap<QString, QString> params;  // kept across Close and Open
+  std::optional<Run> run;
+
+  void attachTables(Run& r, const QString& folder, const QString& text);
+  void readAhead();
+};
+
+void TQuery::Impl::attachTables(Run& r, const QString& folder, const QString& text) {
+  QSet<QString> attached;
+  for (const QString& name : quotedNames(text)) {
+    const QString folded = name.toCaseFolded();
+    if (attached.contains(folded)) continue;
+    const QString path = TableFile::resolve(folder, name);
+    if (path.isEmpty()) continue;  // a column name or other identifier
+    // Checked exactly as a table opening checks it; the connection made for
+    // the check is closed again before the file is attached.
+    openTableFile(path, TableAccess::ReadOnly, session);
+
+    const QString schema = QStringLiteral("t%1").arg(attached.size() + 1);
+    SqliteStmt attach =
+        r.db.prepare(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(schema), StoreAction::Open);
+    attach.bind(1, readOnlyUri(path));
+    try {
+      attach.step(StoreAction::Open);
+    } catch (const StoreError&) {
+      throwStoreError(path, StoreAction::Open, QStringLiteral("問い合わせに加えられません"));
+    }
+    r.db.exec(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
+                  .arg(quoteIdentifier(name), schema, TableSchema::kTableName),
+              StoreAction::Query);
+    attached.insert(folded);
+  }
+}
+
+void TQuery::Impl::readAhead() {
+  Run& r = *run;
+  if (!r.stmt.step(StoreAction::Query)) {
+    r.ahead.reset();
+    r.stmt.reset();  // ends the read, so writers are not held up
+    return;
+  }
+  QList<QVariant> row;
+  row.reserve(r.columns.size());
+  for (int i = 0; i < r.columns.size(); ++i) {
+    QVariant value = r.stmt.column(i);
+    // NUMBER columns store whole numbers as integers; callers expect a number
+    // with a fraction.
+    if (r.floatColumns[i] && !value.isNull()) value = value.toDouble();
+    row << value;
+  }
+  r.ahead = std::move(row);
+}
+
+TQuery::TQuery(TSession& session) : d_(std::make_unique<Impl>(session)) {}
+
+TQuery::~TQuery() = default;
+
+void TQuery::setParamText(const QString& name, const QString& value) {
+  d_->params.insert(withoutColon(name), value);
+}
+
+void TQuery::clearParam(const QString& name) { d_->params.remove(withoutColon(name)); }
+
+void TQuery::Open() {
+  if (Active()) return;
+  const QString folder = DatabaseName;
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    throwStoreError(folder.isEmpty() ? QStringLiteral("(フォルダー未指定)") : folder,
+                    StoreAction::Query, QStringLiteral("フォルダーがありません"));
+  const QString text = SQL.join(QLatin1Char('\n'));
+
+  Impl::Run r;
+  r.db = SqliteDb::open(
+      QStringLiteral(":memory:"),
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, folder,
+      StoreAction::Query);
+  d_->attachTables(r, folder, text);
+  r.stmt = r.db.prepare(text, StoreAction::Query);
+  for (auto it = d_->params.cbegin(); it != d_->params.cend(); ++it)
+    r.stmt.bind((QLatin1Char(':') + it.key()).toUtf8().constData(), it.value());
+  for (int i = 0; i < r.stmt.columnCount(); ++i) {
+    r.columns << r.stmt.columnName(i);
+    r.floatColumns << (r.stmt.columnDeclaredType(i).trimmed().compare(QLatin1String("NUMBER"),
+                                                                      Qt::CaseInsensitive) == 0);
+  }
+  d_->run = std::move(r);
+  try {
+    d_->readAhead();
+  } catch (...) {
+    d_->run.reset();
+    throw;
+  }
+}
+
+void TQuery::Close() { d_->run.reset(); }
+
+bool TQuery::Active() const { return d_->run.has_value(); }
+
+QStringList TQuery::columnNames() const { return d_->run ? d_->run->columns : QStringList(); }
+
+QList<QList<QVariant>> TQuery::fetch(int count) {
+  QList<QList<QVariant>> rows;
+  while (d_->run && d_->run->ahead && rows.size() < count) {
+    rows << std::move(*d_->run->ahead);
+    d_->readAhead();
+  }
+  return rows;
+}
+
+bool TQuery::atEnd() const { return !d_->run || !d_->run->ahead; }

@@ -1,0 +1,81 @@
+#include "TableFile.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "SqliteDb.h"
+#include "TableConnection.h"
+#include "TableProtection.h"
+#include "TableSchema.h"
+
+namespace TableFile {
+
+void create(const QString& path, const TableLayout& layout, const QByteArray& password) {
+  if (layout.fields.isEmpty())
+    throwStoreError(path, StoreAction::Create, QStringLiteral("列がありません"));
+  if (layout.isProtected && password.isEmpty())
+    throwStoreError(path, StoreAction::Create, QStringLiteral("パスワードが指定されていません"));
+
+  // Claim the name first, so that an existing file is never overwritten.
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const QString cause = QFileInfo::exists(path) || QFileInfo(path).isSymLink()
+                              ? QStringLiteral("ファイルがすでにあります")
+                              : QStringLiteral("ファイルを作れません (%1)").arg(file.errorString());
+    throwStoreError(path, StoreAction::Create, cause);
+  }
+  file.close();
+
+  try {
+    const SqliteDb db = SqliteDb::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path,
+                                       StoreAction::Create);
+    db.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"),
+            StoreAction::Create);
+    db.writeTransaction(
+        [&] {
+          for (const QString& statement : TableSchema::createStatements(layout))
+            db.exec(statement, StoreAction::Create);
+          if (layout.isProtected) TableProtection::store(db, password);
+          db.exec(QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2;")
+                      .arg(kApplicationId)
+                      .arg(kFormatVersion),
+                  StoreAction::Create);
+        },
+        StoreAction::Create);
+  } catch (...) {
+    // The file is ours and unfinished: leave nothing behind.
+    QFile::remove(path + QStringLiteral("-journal"));
+    QFile::remove(path);
+    throw;
+  }
+}
+
+void reprotect(const QString& path, TSession& session, const QByteArray& newPassword) {
+  if (newPassword.isEmpty())
+    throwStoreError(path, StoreAction::Write, QStringLiteral("パスワードが指定されていません"));
+  const TableConnection table = openTableFile(path, TableAccess::ReadWrite, session);
+  if (!table.isProtected)
+    throwStoreError(path, StoreAction::Write,
+                    QStringLiteral("パスワードで保護されたテーブルではありません"));
+  table.db.writeTransaction([&] { TableProtection::store(table.db, newPassword); });
+}
+
+QString resolve(const QString& folder, const QString& fileName) {
+  // A table name is a bare file name; anything with a separator is not one.
+  if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) ||
+      fileName.contains(QLatin1Char('\\')))
+    return {};
+  const QDir dir(folder);
+  const QString exact = dir.filePath(fileName);
+  if (QFileInfo::exists(exact)) return exact;
+  const QStringList entries =
+      dir.entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries)
+    if (entry.compare(fileName, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  return {};
+}
+
+}  // namespace TableFile

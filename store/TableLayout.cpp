@@ -1,0 +1,47 @@
+#include "TableLayout.h"
+
+namespace Layouts {
+
+const TableLayout& book() {
+  static const TableLayout layout{
+      {
+          {Col::QuestionID, FieldKind::AutoInc, 0},
+          {Col::Question, FieldKind::Text, 200},
+          {Col::Correct, FieldKind::Text, 20},
+          {Col::Mistake1, FieldKind::Text, 20},
+          {Col::Mistake2, FieldKind::Text, 20},
+          {Col::CorrectAnswer, FieldKind::Text, 50},
+      },
+      {},
+      true,
+  };
+  return layout;
+}
+
+const TableLayout& user() {
+  static const TableLayout layout{
+      {
+          {Col::UserID, FieldKind::AutoInc, 0},
+          {Col::UserName, FieldKind::Text, 20},
+      },
+      {{QStringLiteral("UserName"), Col::UserName}},
+      false,
+  };
+  return layout;
+}
+
+const TableLayout& record() {
+  static const TableLayout layout{
+      {
+          {Col::UserID, FieldKind::Integer, 0},
+          {Col::BookName, FieldKind::Text, 20},
+          {Col::Rate, FieldKind::Float, 0},
+          {Col::EDate, FieldKind::DateTime, 0},
+      },
+      {{QStringLiteral("BookName"), Col::BookName}},
+      false,
+  };
+  return layout;
+}
+
+}  // namespace Layouts
