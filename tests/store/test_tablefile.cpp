@@ -1,0 +1,315 @@
+// Table files: what opens, what is refused (and left untouched), creation,
+// protection, case-insensitive names and recovery after an interrupted write.
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "test_table_fixture.h"
+
+namespace {
+
+struct BadFile {
+  const char* name;
+  // Makes the file at `path`; may change the session's passwords.
+  std::function<void(const QString& path, TSession& session)> make;
+  QString cause;  // part of the expected message
+};
+
+void PrintTo(const BadFile& bad, std::ostream* os) { *os << bad.name; }
+
+// A valid book with enough rows to span several pages.
+void makeBook(const QString& path) {
+  TableFile::create(path, Layouts::book(), kPassword);
+  RawDb db(path);
+  db.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+      "INSERT INTO data (Question, Correct, Mistake1, Mistake2, CorrectAnswer) "
+      "SELECT printf('question %d with some words to fill the page', i), 'c', 'm', 'n', 'a' "
+      "FROM n");
+}
+
+void truncateTo(const QString& path, qint64 size) {
+  QFile file(path);
+  ASSERT_TRUE(file.resize(size));
+}
+
+const QList<BadFile>& badFiles() {
+  static const QList<BadFile> cases{
+      {"missing", [](const QString&, TSession&) {}, QStringLiteral("ファイルがありません")},
+      {"not_sqlite",
+       [](const QString& path, TSession&) {
+         writeBytes(path, QByteArray("Paradox? No, just text.\n").repeated(200));
+       },
+       QStringLiteral("コルベラのテーブルではありません")},
+      {"zero_bytes", [](const QString& path, TSession&) { writeBytes(path, {}); },
+       QStringLiteral("コルベラのテーブルではありません")},
+      {"truncated_half",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         truncateTo(path, QFileInfo(path).size() / 2);
+       },
+       QStringLiteral("ファイルが壊れています")},
+      {"truncated_header",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         truncateTo(path, 60);
+       },
+       QStringLiteral("コルベラのテーブルではありません")},
+      {"other_programs_sqlite",
+       [](const QString& path, TSession&) {
+         RawDb db(path);
+         db.exec("CREATE TABLE data (QuestionID INTEGER PRIMARY KEY, Question TEXT)");
+       },
+       QStringLiteral("コルベラのテーブルではありません")},
+      {"folder", [](const QString& path, TSession&) { QDir().mkpath(path); },
+       QStringLiteral("フォルダーです")},
+      {"protected_without_password",
+       [](const QString& path, TSession& session) {
+         makeBook(path);
+         session = TSession();
+       },
+       QStringLiteral("パスワード")},
+      {"protected_wrong_password",
+       [](const QString& path, TSession& session) {
+         makeBook(path);
+         session = TSession();
+         session.AddPassword("not-the-password");
+       },
+       QStringLiteral("パスワードが違います")},
+      {"no_data_table",
+       [](const QString& path, TSession&) {
+         RawDb db(path);
+         db.exec(
+             "PRAGMA application_id=1263686722; PRAGMA user_version=1; "
+             "CREATE TABLE questions (QuestionID INTEGER PRIMARY KEY AUTOINCREMENT)");
+       },
+       QStringLiteral("テーブルの本体 (data) がありません")},
+      {"unknown_column_kind",
+       [](const QString& path, TSession&) {
+         RawDb db(path);
+         db.exec(
+             "PRAGMA application_id=1263686722; PRAGMA user_version=1; "
+             "CREATE TABLE data (QuestionID INTEGER PRIMARY KEY AUTOINCREMENT, Picture BLOB)");
+       },
+       QStringLiteral("列 Picture の型 \"BLOB\" には対応していません")},
+      {"newer_format",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("PRAGMA user_version=7");
+       },
+       QStringLiteral("形式 7")},
+      {"damaged_protection",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("DELETE FROM protection");
+       },
+       QStringLiteral("保護情報が壊れています")},
+  };
+  return cases;
+}
+
+class TableFileOpen : public StoreFolder, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(TableFileOpen, RefusesWithFileAndCauseAndLeavesFileUntouched) {
+  const BadFile& bad = GetParam();
+  const QString file = path(QStringLiteral("Book.kqb"));
+  bad.make(file, session);
+  const QByteArray before = fileBytes(file);
+  const bool existed = QFileInfo::exists(file);
+
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+    TTable table(database);
+    table.TableName = QStringLiteral("Book.kqb");
+    table.ReadOnly = readOnly;
+    const QString message = storeErrorOf([&] { table.Open(); });
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_TRUE(message.contains(bad.cause)) << message.toStdString();
+    EXPECT_FALSE(table.Active());
+  }
+
+  EXPECT_EQ(QFileInfo::exists(file), existed) << "opening must never create a file";
+  EXPECT_EQ(fileBytes(file), before);
+  EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadFiles, TableFileOpen, ::testing::ValuesIn(badFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using TableFileTest = StoreFolder;
+
+TEST_F(TableFileTest, CreatedFilesDescribeTheirLayoutToAnySqliteTool) {
+  const struct {
+    QString file;
+    const TableLayout& layout;
+  } cases[] = {{QStringLiteral("Book.kqb"), Layouts::book()},
+               {QStringLiteral("Kuser.DB"), Layouts::user()},
+               {QStringLiteral("Krecord.DB"), Layouts::record()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    createTable(c.file, c.layout);
+    TTable table(database);
+    table.TableName = c.file;
+    table.Open();
+    EXPECT_EQ(table.Fields(), c.layout.fields);
+    EXPECT_TRUE(table.IsEmpty());
+
+    RawDb raw(path(c.file), SQLITE_OPEN_READONLY);
+    EXPECT_EQ(raw.text("PRAGMA application_id").toInt(), TableFile::kApplicationId);
+    EXPECT_EQ(raw.text("PRAGMA user_version").toInt(), TableFile::kFormatVersion);
+    EXPECT_EQ(raw.text("PRAGMA journal_mode"), QStringLiteral("delete"));
+    EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_schema WHERE name = 'protection'") == "1",
+              c.layout.isProtected);
+    for (const IndexDef& index : c.layout.indexes) {
+      TTable indexed(database);
+      indexed.TableName = c.file;
+      indexed.IndexName = index.name;
+      EXPECT_NO_THROW(indexed.Open());
+    }
+  }
+  RawDb book(path(QStringLiteral("Book.kqb")), SQLITE_OPEN_READONLY);
+  EXPECT_EQ(
+      book.text("SELECT group_concat(name || ' ' || type, ', ') FROM pragma_table_info('data')"),
+      QStringLiteral("QuestionID INTEGER, Question TEXT(200), Correct TEXT(20), Mistake1 "
+                     "TEXT(20), Mistake2 TEXT(20), CorrectAnswer TEXT(50)"));
+}
+
+TEST_F(TableFileTest, CreateRefusesAnExistingFileAndAProtectedTableWithoutPassword) {
+  const QString existing = path(QStringLiteral("Kuser.DB"));
+  writeBytes(existing, "someone else's data");
+  QString message = storeErrorOf([&] { TableFile::create(existing, Layouts::user()); });
+  EXPECT_TRUE(message.contains(existing) && message.contains(QStringLiteral("すでにあります")))
+      << message.toStdString();
+  EXPECT_EQ(fileBytes(existing), QByteArray("someone else's data"));
+
+  const QString book = path(QStringLiteral("New.kqb"));
+  message = storeErrorOf([&] { TableFile::create(book, Layouts::book(), {}); });
+  EXPECT_TRUE(message.contains(book) && message.contains(QStringLiteral("パスワード")))
+      << message.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(book));
+}
+
+TEST_F(TableFileTest, ReprotectSwapsThePasswordAndNeedsTheOldOne) {
+  createBook(QStringLiteral("Book.kqb"), 2);
+  const QString file = path(QStringLiteral("Book.kqb"));
+
+  TSession stranger;
+  stranger.AddPassword("guess");
+  const QByteArray before = fileBytes(file);
+  EXPECT_TRUE(storeErrorOf([&] {
+                TableFile::reprotect(file, stranger, "new-password");
+              }).contains(QStringLiteral("パスワードが違います")));
+  EXPECT_EQ(fileBytes(file), before);
+
+  TableFile::reprotect(file, session, "new-password");
+  auto opensWith = [&](const QByteArray& password) {
+    TSession s;
+    s.AddPassword(password);
+    TDatabase db(s);
+    db.setPath(dir.path());
+    TTable table(db);
+    table.TableName = QStringLiteral("Book.kqb");
+    try {
+      table.Open();
+      return table.AsString(Col::Question) == QStringLiteral("Q1");
+    } catch (const StoreError&) {
+      return false;
+    }
+  };
+  EXPECT_FALSE(opensWith(kPassword));
+  EXPECT_TRUE(opensWith("new-password"));
+
+  createTable(QStringLiteral("Kuser.DB"), Layouts::user());
+  EXPECT_TRUE(storeErrorOf([&] {
+                TableFile::reprotect(path(QStringLiteral("Kuser.DB")), session, "x");
+              }).contains(QStringLiteral("保護されたテーブルではありません")));
+}
+
+TEST_F(TableFileTest, ResolveIgnoresLetterCaseAndPrefersTheExactName) {
+  writeBytes(path(QStringLiteral("Krecord.DB")), "r");
+  writeBytes(path(QStringLiteral("KUSER.DB")), "u");
+  writeBytes(path(QStringLiteral("kuser.db")), "u2");
+  const QString folder = dir.path();
+  EXPECT_EQ(TableFile::resolve(folder, QStringLiteral("Krecord.db")),
+            path(QStringLiteral("Krecord.DB")));
+  EXPECT_EQ(TableFile::resolve(folder + QLatin1Char('/'), QStringLiteral("KRECORD.DB")),
+            path(QStringLiteral("Krecord.DB")));
+  EXPECT_EQ(TableFile::resolve(folder, QStringLiteral("kuser.db")),
+            path(QStringLiteral("kuser.db")));
+  EXPECT_EQ(TableFile::resolve(folder, QStringLiteral("KUSER.DB")),
+            path(QStringLiteral("KUSER.DB")));
+  EXPECT_TRUE(TableFile::resolve(folder, QStringLiteral("TableDef.DB")).isEmpty());
+  EXPECT_TRUE(TableFile::resolve(folder, QStringLiteral("../Krecord.DB")).isEmpty());
+  EXPECT_TRUE(TableFile::resolve(folder, QString()).isEmpty());
+}
+
+TEST_F(TableFileTest, TablesOpenByNameWithoutRegardToLetterCase) {
+  createTable(QStringLiteral("Kuser.DB"), Layouts::user(),
+              {{{Col::UserName, QStringLiteral("佐藤")}}});
+  createBook(QStringLiteral("問題集.kqb"), 1);
+  const struct {
+    QString name;
+    QString file;
+  } cases[] = {{QStringLiteral("KUSER.DB"), QStringLiteral("Kuser.DB")},
+               {QStringLiteral("kuser.db"), QStringLiteral("Kuser.DB")},
+               {QStringLiteral("問題集.KQB"), QStringLiteral("問題集.kqb")}};
+  for (const auto& c : cases) {
+    TTable table(database);
+    table.TableName = c.name;
+    table.Open();
+    EXPECT_EQ(table.filePath(), path(c.file));
+    EXPECT_FALSE(table.IsEmpty());
+  }
+}
+
+TEST_F(TableFileTest, AMissingColumnIsAnErrorNamingTheFile) {
+  TableLayout shortBook = Layouts::book();
+  shortBook.fields.removeLast();
+  TableFile::create(path(QStringLiteral("Old.kqb")), shortBook, kPassword);
+  TTable table(database);
+  table.TableName = QStringLiteral("Old.kqb");
+  table.Open();
+  const QString message = storeErrorOf([&] { table.FieldIndex(Col::CorrectAnswer); });
+  EXPECT_TRUE(message.contains(path(QStringLiteral("Old.kqb"))));
+  EXPECT_TRUE(message.contains(QStringLiteral("列 CorrectAnswer がありません")));
+
+  TTable indexed(database);
+  indexed.TableName = QStringLiteral("Old.kqb");
+  indexed.IndexName = QStringLiteral("NoSuchIndex");
+  EXPECT_TRUE(storeErrorOf([&] {
+                indexed.Open();
+              }).contains(QStringLiteral("索引 NoSuchIndex がありません")));
+}
+
+TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
+  createBook(QStringLiteral("Book.kqb"), 1);
+  const QString live = path(QStringLiteral("Book.kqb"));
+  const QString crashed = path(QStringLiteral("crash/Book.kqb"));
+  QDir().mkpath(path(QStringLiteral("crash")));
+  {
+    // A writer whose tiny cache forces changed pages into the file before it
+    // commits; the copy taken at that moment is what a power cut leaves.
+    RawDb writer(live);
+    writer.exec("PRAGMA cache_size=2; BEGIN IMMEDIATE");
+    writer.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO data (Question) SELECT printf('unfinished %d', i) FROM n");
+    ASSERT_TRUE(QFile::copy(live, crashed));
+    ASSERT_TRUE(
+        QFile::copy(live + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+    writer.exec("ROLLBACK");
+  }
+  ASSERT_GT(QFileInfo(crashed + QStringLiteral("-journal")).size(), 0);
+
+  database.setPath(path(QStringLiteral("crash")));
+  TTable table(database);
+  table.TableName = QStringLiteral("Book.kqb");
+  table.ReadOnly = true;
+  table.Open();
+  EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("Q1"));
+  table.Next();
+  EXPECT_TRUE(table.Eof()) << "the unfinished rows must be gone";
+  EXPECT_EQ(RawDb(crashed).text("PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+}  // namespace
