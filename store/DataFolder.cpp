@@ -1,0 +1,262 @@
+#include "DataFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "BookPath.h"
+#include "Cp932.h"
+#include "MaintenanceWord.h"
+#include "Settings.h"
+#include "StoreError.h"
+#include "TDatabase.h"
+#include "TSession.h"
+#include "TTable.h"
+#include "TableFile.h"
+#include "TableLayout.h"
+
+namespace DataFolder {
+namespace {
+
+// The login prompt takes at most this many bytes of code page 932.
+constexpr int kLoginCapacity = 255;
+
+// The book columns a question fills, in file order (all but QuestionID).
+QList<FieldDef> questionFields() {
+  QList<FieldDef> fields;
+  for (const FieldDef& field : Layouts::book().fields)
+    if (field.kind == FieldKind::Text) fields.append(field);
+  return fields;
+}
+
+QStringList valuesOf(const Question& q) {
+  return {q.question, q.correct, q.mistake1, q.mistake2, q.explanation};
+}
+
+// Opens the table file at `path` read-only through `session` and closes it:
+// throws the store's error when it is not one of our tables or its password
+// is not registered.
+void checkOpens(const QString& path, TSession& session) {
+  TDatabase db(session);
+  db.setPath(QFileInfo(path).absolutePath());
+  db.Open();
+  TTable table(db);
+  table.TableName = QFileInfo(path).fileName();
+  table.ReadOnly = true;
+  table.Open();
+  table.Close();
+  db.Close();
+}
+
+void fillBook(const QString& path, const QByteArray& password, const QList<Question>& questions) {
+  TSession session;
+  session.AddPassword(password);
+  TDatabase db(session);
+  db.setPath(QFileInfo(path).absolutePath());
+  db.Open();
+  TTable table(db);
+  table.TableName = QFileInfo(path).fileName();
+  table.Open();
+  const QList<FieldDef> fields = questionFields();
+  for (const Question& q : questions) {
+    table.Insert();
+    const QStringList values = valuesOf(q);
+    for (int i = 0; i < fields.size(); ++i) table.SetField(fields[i].name, values[i]);
+    table.Post();
+  }
+  table.Close();
+  db.Close();
+}
+
+// The sample book is filled under a temporary name and renamed when complete,
+// so that a failure never leaves a half-filled book that a later run would
+// take as present.
+void createSampleBook(const QString& path, const QByteArray& password,
+                      const QList<Question>& questions) {
+  const QString partial = QFileInfo(path).absolutePath() + QStringLiteral("/.") +
+                          QFileInfo(path).fileName() + QStringLiteral(".part");
+  QFile::remove(partial);
+  try {
+    TableFile::create(partial, Layouts::book(), password);
+    fillBook(partial, password, questions);
+    if (!QFile::rename(partial, path))
+      throw StoreError(path, QStringLiteral("を作れません"),
+                       QStringLiteral("作成したファイルの名前を変えられません"));
+  } catch (...) {
+    QFile::remove(partial + QStringLiteral("-journal"));
+    QFile::remove(partial);
+    throw;
+  }
+}
+
+QString dedupeKey(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
+QList<Question> parseQuestions(const QByteArray& text, const QString& source) {
+  const auto fail = [&](int line, const QString& cause) -> void {
+    throw StoreError(source, QStringLiteral("を読み込めません"),
+                     line > 0 ? QStringLiteral("%1 行目: %2").arg(line).arg(cause) : cause);
+  };
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8(text);
+  if (utf8.hasError()) fail(0, QStringLiteral("UTF-8 のテキストではありません"));
+
+  const QList<FieldDef> fields = questionFields();
+  QStringList header;
+  for (const FieldDef& field : fields) header.append(field.name);
+
+  QList<Question> questions;
+  const QStringList lines = decoded.split(u'\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    const int lineNumber = i + 1;
+    QString line = lines[i];
+    if (line.endsWith(u'\r')) line.chop(1);
+    const QStringList values = line.split(u'\t');
+    if (i == 0) {
+      if (values != header)
+        fail(lineNumber, QStringLiteral("見出しは %1 の %2 列でなければなりません")
+                             .arg(header.join(QStringLiteral(", ")))
+                             .arg(header.size()));
+      continue;
+    }
+    if (line.isEmpty()) continue;
+    if (values.size() != fields.size())
+      fail(lineNumber, QStringLiteral("列が %1 個あります (%2 列でなければなりません)")
+                           .arg(values.size())
+                           .arg(fields.size()));
+    for (int c = 0; c < fields.size(); ++c) {
+      const FieldDef& field = fields[c];
+      const QString& value = values[c];
+      if (value.isEmpty() && field.name != Col::CorrectAnswer)
+        fail(lineNumber, QStringLiteral("%1 が空です").arg(field.name));
+      if (const std::optional<char32_t> ch = cp932::firstUnmappable(value))
+        fail(lineNumber, QStringLiteral("%1: %2").arg(field.name, cp932::unmappableMessage(*ch)));
+      const int bytes = cp932::byteLength(value);
+      if (bytes > field.capacity)
+        fail(lineNumber, QStringLiteral("%1 が %2 バイトあり、%3 バイトを超えています")
+                             .arg(field.name)
+                             .arg(bytes)
+                             .arg(field.capacity));
+    }
+    questions.append({values[0], values[1], values[2], values[3], values[4]});
+  }
+  if (questions.isEmpty()) fail(0, QStringLiteral("問題がひとつもありません"));
+  return questions;
+}
+
+void requireUsableWord(const QString& word) {
+  if (word.isEmpty()) throw StoreError(QStringLiteral("合言葉が空です。"));
+  if (const std::optional<char32_t> ch = cp932::firstUnmappable(word))
+    throw StoreError(
+        QStringLiteral("合言葉に使えない文字があります: %1").arg(cp932::unmappableMessage(*ch)));
+  if (cp932::byteLength(word) > kLoginCapacity)
+    throw StoreError(
+        QStringLiteral("合言葉が長すぎます (シフトJISで %1 バイトまでです)。").arg(kLoginCapacity));
+}
+
+QStringList create(const QString& folder, const QByteArray& password,
+                   const QList<Question>& sample) {
+  if (password.isEmpty())
+    throw StoreError(folder, QStringLiteral("にデータフォルダを作れません"),
+                     QStringLiteral("合言葉が設定されていません"));
+  if (!QDir().mkpath(folder))
+    throw StoreError(folder, QStringLiteral("を作れません"),
+                     QStringLiteral("フォルダを作成できません"));
+  const QString dir = QFileInfo(folder).absoluteFilePath();
+
+  struct Part {
+    QString fileName;
+    const TableLayout& layout;
+    bool sample;
+  };
+  const Part parts[] = {{DataFiles::kRecord, Layouts::record(), false},
+                        {DataFiles::kUser, Layouts::user(), false},
+                        {DataFiles::kTemplate, Layouts::book(), false},
+                        {DataFiles::kSampleBook, Layouts::book(), true}};
+
+  // Check what is there before creating anything.
+  TSession session;
+  session.AddPassword(password);
+  QList<const Part*> missing;
+  for (const Part& part : parts) {
+    const QString existing = TableFile::resolve(dir, part.fileName);
+    if (existing.isEmpty())
+      missing.append(&part);
+    else
+      checkOpens(existing, session);
+  }
+
+  QStringList created;
+  for (const Part* part : missing) {
+    const QString path = QDir(dir).filePath(part->fileName);
+    if (part->sample)
+      createSampleBook(path, password, sample);
+    else
+      TableFile::create(path, part->layout, part->layout.isProtected ? password : QByteArray());
+    created.append(path);
+  }
+  return created;
+}
+
+QStringList changeWord(const QString& folder, Settings& settings, const QString& currentWord,
+                       const QString& newWord, const QStringList& books) {
+  const QByteArray oldHash = settings.wordHash();
+  if (oldHash.isEmpty())
+    throw StoreError(settings.filePath(), QStringLiteral("に合言葉がありません"),
+                     QStringLiteral("先にデータフォルダを準備してください"));
+  if (!MaintenanceWord::matches(currentWord, oldHash))
+    throw StoreError(QStringLiteral("今の合言葉が違います。"));
+  requireUsableWord(newWord);
+  const QByteArray newHash = MaintenanceWord::hash(newWord);
+
+  QStringList targets;
+  QStringList seen;
+  const auto addTarget = [&](const QString& path) {
+    const QString key = dedupeKey(path);
+    if (seen.contains(key)) return;
+    seen.append(key);
+    targets.append(QFileInfo(path).absoluteFilePath());
+  };
+  for (const QString& fileName : {DataFiles::kTemplate, DataFiles::kSampleBook}) {
+    const QString existing = TableFile::resolve(folder, fileName);
+    if (!existing.isEmpty()) addTarget(existing);
+  }
+  for (const QString& book : books) addTarget(book);
+
+  TSession oldSession;
+  oldSession.AddPassword(oldHash);
+  for (const QString& path : targets) checkOpens(path, oldSession);
+
+  QStringList changed;
+  try {
+    for (const QString& path : targets) {
+      TableFile::reprotect(path, oldSession, newHash);
+      changed.append(path);
+    }
+    settings.setWordHash(newHash);
+    return changed;
+  } catch (const StoreError& error) {
+    TSession newSession;
+    newSession.AddPassword(newHash);
+    QStringList stuck;
+    for (const QString& path : changed) {
+      try {
+        TableFile::reprotect(path, newSession, oldHash);
+      } catch (const StoreError&) {
+        stuck.append(path);
+      }
+    }
+    if (stuck.isEmpty()) throw;
+    throw StoreError(error.message() +
+                     QStringLiteral("\n次のファイルは新しい合言葉で保護されたままです: ") +
+                     stuck.join(QStringLiteral(", ")));
+  }
+}
+
+}  // namespace DataFolder
