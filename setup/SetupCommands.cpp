@@ -1,0 +1,75 @@
+#include "SetupCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <iostream>
+
+#include "BookPath.h"
+#include "DataFolder.h"
+#include "MaintenanceWord.h"
+#include "Settings.h"
+#include "StoreError.h"
+#include "WordInput.h"
+
+namespace SetupCommands {
+namespace {
+
+// The program's executable; its settings file is named after it.
+const QString kProgramName = QStringLiteral("korubera");
+const QString kSampleResource = QStringLiteral(":/sample_questions.tsv");
+
+QString settingsFileOf(const QString& folder) {
+  return settingsFilePath(withTrailingSeparator(folder) + kProgramName);
+}
+
+QList<DataFolder::Question> sampleQuestions() {
+  QFile file(kSampleResource);
+  if (!file.open(QIODevice::ReadOnly))
+    throw StoreError(kSampleResource, QStringLiteral("を読み込めません"), file.errorString());
+  return DataFolder::parseQuestions(file.readAll(), QStringLiteral("sample_questions.tsv"));
+}
+
+void print(const QString& text) { std::cout << text.toStdString() << '\n'; }
+
+}  // namespace
+
+void init(const QString& folder) {
+  const QString dir = QFileInfo(folder).absoluteFilePath();
+  const QList<DataFolder::Question> questions = sampleQuestions();
+  Settings settings(settingsFileOf(dir));
+  QByteArray hash = settings.wordHash();
+  const bool wordIsNew = hash.isEmpty();
+  if (wordIsNew)
+    hash = MaintenanceWord::hash(
+        WordInput::askNew(QStringLiteral("メンテナンス用の合言葉を決めてください: ")));
+
+  const QStringList created = DataFolder::create(dir, hash, questions);
+  // The hash is stored last: when the tables could not be made, the next run
+  // asks again.
+  if (wordIsNew) settings.setWordHash(hash);
+
+  for (const QString& path : created) print(QStringLiteral("作成しました: %1").arg(path));
+  if (created.isEmpty()) print(QStringLiteral("必要なファイルはすべてそろっています。"));
+  if (wordIsNew) print(QStringLiteral("合言葉を設定しました (%1)。").arg(settings.filePath()));
+  print(QStringLiteral("データフォルダ: %1").arg(dir));
+}
+
+void changeWord(const QString& folder, const QStringList& books) {
+  const QString dir = QFileInfo(folder).absoluteFilePath();
+  Settings settings(settingsFileOf(dir));
+  if (settings.wordHash().isEmpty())
+    throw StoreError(
+        QStringLiteral("%1 に合言葉がありません。先に korubera-setup init %2 を実行してください。")
+            .arg(settings.filePath(), dir));
+  const QString current = WordInput::ask(QStringLiteral("今の合言葉: "));
+  // Checked at once, before the new word is asked for.
+  if (!MaintenanceWord::matches(current, settings.wordHash()))
+    throw StoreError(QStringLiteral("合言葉が違います。"));
+  const QString newWord = WordInput::askNew(QStringLiteral("新しい合言葉: "));
+
+  const QStringList changed = DataFolder::changeWord(dir, settings, current, newWord, books);
+  print(QStringLiteral("合言葉を変更しました。"));
+  for (const QString& path : changed) print(QStringLiteral("保護し直しました: %1").arg(path));
+}
+
+}  // namespace SetupCommands

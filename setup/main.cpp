@@ -1,0 +1,47 @@
+// korubera-setup: prepares the data folder beside the program and sets or
+// changes the maintenance word.
+#include <QCoreApplication>
+#include <QStringList>
+#include <iostream>
+
+#include "SetupCommands.h"
+#include "StoreError.h"
+
+namespace {
+
+const char kUsage[] =
+    "使い方:\n"
+    "  korubera-setup init <フォルダ>\n"
+    "      データフォルダを準備します (Krecord.DB, Kuser.DB, TableDef.DB, サンプル問題集.kqb)。\n"
+    "      合言葉がまだなければ、ここで決めます。\n"
+    "  korubera-setup change-word <フォルダ> [問題集.kqb ...]\n"
+    "      合言葉を変更し、テンプレート、サンプル問題集と指定した問題集を保護し直します。\n";
+
+int usageError() {
+  std::cerr << kUsage;
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.size() < 2) return usageError();
+  const QString& command = args[0];
+  try {
+    if (command == QLatin1String("init") && args.size() == 2)
+      SetupCommands::init(args[1]);
+    else if (command == QLatin1String("change-word"))
+      SetupCommands::changeWord(args[1], args.mid(2));
+    else
+      return usageError();
+  } catch (const StoreError& error) {
+    std::cerr << "korubera-setup: " << error.message().toStdString() << '\n';
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "korubera-setup: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
