@@ -1,0 +1,137 @@
+#include "FormMenu.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSessionManager>
+#include <QShowEvent>
+#include <utility>
+
+#include "AppContext.h"
+#include "BookPath.h"
+#include "Boxes.h"
+#include "Guarded.h"
+#include "Look.h"
+#include "SelectBook.h"
+#include "TableFile.h"
+#include "ui_FormMenu.h"
+
+namespace {
+
+const QString kBookFilter = QStringLiteral("問題集ﾌｧｲﾙ(*.kqb)|*.kqb|すべてのﾌｧｲﾙ(*.*)|*.*");
+const QString kBookSuffix = QStringLiteral("kqb");
+const QString kQuitQuestion = QStringLiteral("コルベラを終わりますか？");
+
+}  // namespace
+
+// The icon lives in the app library's resources; a static library needs
+// them pulled in by name, outside any namespace.
+static void loadAppResources() { Q_INIT_RESOURCE(app); }
+
+TFormMenu::TFormMenu(AppContext& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), ui_(std::make_unique<Ui::TFormMenu>()) {
+  loadAppResources();
+  ui_->setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(446, 202);
+  setWindowIcon(QIcon(QStringLiteral(":/AppIcon.xpm")));
+
+  Look::setFont(this, 12);
+  Look::setFont(ui_->Label1, 15);
+  Look::setFont(ui_->Label2, 16);
+
+  connect(ui_->ButtonSelect, &QPushButton::clicked, this, &TFormMenu::ButtonSelectClick);
+  connect(ui_->ButtonStart, &QPushButton::clicked, this, &TFormMenu::ButtonStartClick);
+  connect(ui_->ButtonEnd, &QPushButton::clicked, this, &TFormMenu::ButtonEndClick);
+  connect(&ctx_.book(), &CurrentBook::shownChanged, this, &TFormMenu::showCurrentBook);
+#ifndef QT_NO_SESSIONMANAGER
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TFormMenu::commitDataRequest);
+#endif
+  showCurrentBook();
+}
+
+TFormMenu::~TFormMenu() = default;
+
+bool TFormMenu::startUp() {
+  // No window is up yet, so the boxes here have no parent.
+  for (const QString& name : {DataFiles::kRecord, DataFiles::kUser, DataFiles::kTemplate}) {
+    if (TableFile::resolve(ctx_.exeFolder(), name).isEmpty()) {
+      Boxes::error(ctx_.dialogs(), nullptr, QStringLiteral("%1 が見つかりません。").arg(name));
+      return false;
+    }
+  }
+  const bool restored = guarded(ctx_.dialogs(), nullptr, [this] {
+    SelectBook(ctx_, nullptr, ctx_.settings().bookPath(ctx_.exeFolder()));
+  });
+  // A book that failed to open at start-up leaves the book box empty, as
+  // before any book was looked at; the start button stays disabled.
+  if (!restored) ctx_.book().show(QString(), false);
+  return true;
+}
+
+void TFormMenu::setStartAction(std::function<void()> action) { startAction_ = std::move(action); }
+
+void TFormMenu::showCurrentBook() {
+  ui_->EditBook->setText(ctx_.book().shownText());
+  ui_->ButtonStart->setEnabled(ctx_.book().startEnabled());
+}
+
+void TFormMenu::ButtonSelectClick() {
+  FileRequest request;
+  request.filter = kBookFilter;
+  request.defaultSuffix = kBookSuffix;
+  const QString& current = ctx_.book().path();
+  if (!current.isEmpty()) request.initialFolder = bookFolder(current);
+  request.fileName = lastPickedName_;
+
+  const std::optional<QString> picked = ctx_.dialogs().openFile(this, request);
+  if (!picked) return;
+  lastPickedName_ = QFileInfo(*picked).fileName();
+  guarded(ctx_.dialogs(), this, [&] { SelectBook(ctx_, this, *picked); });
+}
+
+void TFormMenu::ButtonStartClick() {
+  if (startAction_) guarded(ctx_.dialogs(), this, startAction_);
+}
+
+void TFormMenu::ButtonEndClick() { close(); }
+
+bool TFormMenu::FormCloseQuery() {
+  if (!Boxes::question(ctx_.dialogs(), this, kQuitQuestion)) return false;
+  // A failed write reaches the exception box and the window stays open.
+  return guarded(ctx_.dialogs(), this, [this] { ctx_.settings().setBookPath(ctx_.book().path()); });
+}
+
+void TFormMenu::closeEvent(QCloseEvent* event) {
+  if (std::exchange(quitConfirmed_, false) || FormCloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TFormMenu::commitDataRequest(QSessionManager& manager) {
+#ifndef QT_NO_SESSIONMANAGER
+  // Without leave to ask, nothing is written and the session ends as the
+  // system decides.
+  if (quitConfirmed_ || !manager.allowsInteraction()) return;
+  if (FormCloseQuery()) {
+    quitConfirmed_ = true;  // the close that follows does not ask again
+    manager.release();
+  } else {
+    manager.cancel();
+  }
+#else
+  Q_UNUSED(manager);
+#endif
+}
+
+void TFormMenu::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!centred_ && !event->spontaneous()) {
+    centred_ = true;
+    Look::centreOnScreen(this);
+  }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class AppContext;
+class QSessionManager;
+
+namespace Ui {
+class TFormMenu;
+}
+
+// The main window: shows the current book, lets the user choose another one,
+// starts a quiz through the action attached by the program entry, and asks
+// before the program ends, saving the current book in the settings file.
+class TFormMenu : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFormMenu(AppContext& ctx, QWidget* parent = nullptr);
+  ~TFormMenu() override;
+
+  // Start-up checks: the three shared tables must be in the data folder;
+  // when one is missing its error box is shown and false returned (the
+  // program then ends without showing a window). Otherwise restores the
+  // current book from the settings file and returns true, also when the
+  // store failed to open it.
+  bool startUp();
+
+  // What "開始" does (the login).
+  void setStartAction(std::function<void()> action);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ButtonSelectClick();
+  void ButtonStartClick();
+  void ButtonEndClick();
+  // Asks whether to quit and, on "はい(&Y)", saves the current book. True when
+  // the program may end.
+  bool FormCloseQuery();
+  void commitDataRequest(QSessionManager& manager);
+  void showCurrentBook();
+
+  AppContext& ctx_;
+  std::unique_ptr<Ui::TFormMenu> ui_;
+  std::function<void()> startAction_;
+  QString lastPickedName_;  // filled into the open dialog next time
+  bool centred_ = false;
+  bool quitConfirmed_ = false;  // the session end was agreed to already
+};
