@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program (Release), prepares the data
+# folder beside the executable on first use (asking for the maintenance word)
+# and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+# Only the program and its set-up command; the tests are built by test.sh.
+targets=(korubera-setup)
+if cmake --build build --target help | grep -q '^korubera: '; then
+  targets+=(korubera)
+fi
+cmake --build build -j2 --target "${targets[@]}"
+
+data_folder=build/bin
+if [ ! -e "$data_folder/Krecord.DB" ]; then
+  echo "データフォルダを準備します: $data_folder"
+  "$data_folder/korubera-setup" init "$data_folder"
+fi
+
+if [ -x "$data_folder/korubera" ]; then
+  exec "$data_folder/korubera" "$@"
+fi
+echo "データフォルダは $(cd "$data_folder" && pwd) にあります。"
+echo "korubera の実行ファイルはまだこのビルドにないため、ここで終わります。"
