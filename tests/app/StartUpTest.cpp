@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "BookPath.h"
 #include "MainWindowFixture.h"
@@ -57,6 +58,12 @@ TEST_F(MainWindowTest, WindowIsBuiltAsListed) {
   // Tab order: the panel's button, then start, then end.
   EXPECT_EQ(button("ButtonSelect")->nextInFocusChain(), button("ButtonStart"));
   EXPECT_EQ(button("ButtonStart")->nextInFocusChain(), button("ButtonEnd"));
+
+  // Centred on the screen when first shown.
+  form->show();
+  const QPoint offset =
+      form->frameGeometry().center() - form->screen()->availableGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2);
 }
 
 // Each shared table must be in the data folder, checked in a fixed order;
