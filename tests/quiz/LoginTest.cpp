@@ -1,0 +1,125 @@
+#include <QFile>
+
+#include "Cp932.h"
+#include "QuizFixture.h"
+
+namespace {
+
+class Login : public QuizFixture {
+ protected:
+  void SetUp() override { useBook(QStringLiteral("算数.kqb"), sampleQuestions(2)); }
+
+  // Logs in with `name` and closes the quiz window at once; the user number
+  // the login set.
+  qint64 userIdOf(const QString& name) {
+    const int shownBefore = quizShows.count;
+    login(name, [](TFormQ&) {});
+    EXPECT_EQ(quizShows.count, shownBefore + 1) << "no quiz for " << name.toStdString();
+    return ctx.currentUserId();
+  }
+};
+
+TEST_F(Login, AsksForTheNameWithAnEmptyPromptOf255Bytes) {
+  login(QStringLiteral("山田"), [](TFormQ&) {});
+  ASSERT_FALSE(dialogs.asked().isEmpty());
+  const ScriptedDialogs::Asked& asked = dialogs.asked().front();
+  ASSERT_EQ(asked.kind, ScriptedDialogs::Asked::Input);
+  EXPECT_EQ(asked.input.caption, QStringLiteral("ログイン"));
+  EXPECT_EQ(asked.input.prompt, QStringLiteral("あなたの名前は？"));
+  EXPECT_EQ(asked.input.text, QString());
+  EXPECT_EQ(asked.input.maxBytes, 255);
+}
+
+TEST_F(Login, ANameIsOneUserWhicheverTimeItIsGivenAndANewNameAddsOneRow) {
+  const qint64 known = folder.addUser(QStringLiteral("既存"));
+  EXPECT_EQ(userIdOf(QStringLiteral("既存")), known);
+  EXPECT_EQ(userRows(), 1);
+
+  const qint64 yamada = userIdOf(QStringLiteral("山田"));
+  EXPECT_NE(yamada, known);
+  EXPECT_EQ(userRows(), 2);
+  EXPECT_EQ(userIdOf(QStringLiteral("山田")), yamada);
+  EXPECT_EQ(userRows(), 2);
+
+  // An empty name is a name like any other.
+  const qint64 empty = userIdOf(QString());
+  EXPECT_EQ(userRows(), 3);
+  EXPECT_NE(empty, yamada);
+  EXPECT_EQ(userIdOf(QString()), empty);
+
+  // Names are kept to 20 bytes: two that agree that far are one user.
+  const qint64 longName = userIdOf(QStringLiteral("あいうえおかきくけこさ"));
+  EXPECT_EQ(userIdOf(QStringLiteral("あいうえおかきくけこし")), longName);
+  EXPECT_EQ(userRows(), 4);
+  EXPECT_EQ(maintenanceCalls, 0);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(Login, CancellingThePromptChangesNothing) {
+  ctx.setCurrentUserId(42);
+  login(std::nullopt);
+  EXPECT_EQ(quizShows.count, 0);
+  EXPECT_EQ(maintenanceCalls, 0);
+  EXPECT_EQ(userRows(), 0);
+  EXPECT_EQ(ctx.currentUserId(), 42);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(Login, TheMaintenanceWordOpensMaintenanceWhileNearMissesAreUserNames) {
+  login(TestDataFolder::word());
+  EXPECT_EQ(maintenanceCalls, 1);
+  EXPECT_EQ(quizShows.count, 0);
+  EXPECT_EQ(userRows(), 0);
+
+  const QString nearMisses[] = {TestDataFolder::word().toUpper(), TestDataFolder::word() + ' ',
+                                ' ' + TestDataFolder::word()};
+  for (const QString& name : nearMisses) userIdOf(name);
+  EXPECT_EQ(maintenanceCalls, 1);
+  EXPECT_EQ(userRows(), 3);
+}
+
+TEST_F(Login, WithoutAConfiguredWordEveryTextIsAName) {
+  ctx.settings().setWordHash({});
+  userIdOf(TestDataFolder::word());
+  EXPECT_EQ(maintenanceCalls, 0);
+  EXPECT_EQ(userRows(), 1);
+}
+
+TEST_F(Login, AnEmptyBookIsRefusedBeforeAnyUserIsAdded) {
+  useBook(QStringLiteral("空.kqb"), {});
+  login(QStringLiteral("山田"));
+  EXPECT_EQ(quizShows.count, 0);
+  EXPECT_EQ(userRows(), 0);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  const MessageRequest& box = dialogs.messages().front();
+  EXPECT_EQ(box.text, QStringLiteral("問題が作成されていません。"));
+  EXPECT_EQ(box.caption, QStringLiteral("エラー"));
+  EXPECT_EQ(box.icon, BoxIcon::Error);
+  EXPECT_TRUE(box.beep);
+}
+
+TEST_F(Login, ANameWithoutACodePage932FormIsRefused) {
+  const QString name = QStringLiteral("山田😀");
+  login(name);
+  EXPECT_EQ(quizShows.count, 0);
+  EXPECT_EQ(userRows(), 0);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Error);
+  EXPECT_EQ(dialogs.messages().front().text, cp932::unmappableMessage(U'😀'));
+}
+
+TEST_F(Login, AStoreErrorReachesTheExceptionBoxAndNoQuizStarts) {
+  QFile users(folder.path(QStringLiteral("Kuser.DB")));
+  ASSERT_TRUE(users.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  users.write("not a table");
+  users.close();
+
+  login(QStringLiteral("山田"));
+  EXPECT_EQ(quizShows.count, 0);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Stop);
+  EXPECT_TRUE(
+      dialogs.messages().front().text.contains(QStringLiteral("Kuser"), Qt::CaseInsensitive));
+}
+
+}  // namespace
