@@ -31,8 +31,9 @@ struct TTable::Impl {
   int autoIncColumn = -1;  // the auto-increment column, if any
 
   // Cursor movements, prepared once while the table is open.
-  SqliteStmt first, last, after, before, afterNull, firstNonNull, beforeNull, lastNull, byRowid,
-      byKey;
+  SqliteStmt first, last, after, before, byRowid, byKey;
+  SqliteStmt sameKeyAfter, greaterKey, sameKeyBefore, lesserKey;  // index order
+  SqliteStmt afterNull, firstNonNull, beforeNull, lastNull;       // rows without a key
   SqliteStmt insert, update, remove;
 
   bool hasRow = false;
@@ -89,39 +90,41 @@ struct TTable::Impl {
   bool loadFirst() { return load(first); }
   bool loadLast() { return load(last); }
 
-  // The row that follows `from` in the table's order.
+  // The row that follows `from` in the table's order. In index order each
+  // step is two index seeks (the same key with a later rowid, then the next
+  // key), so many equal keys cost no more than one.
   bool loadAfter(const Position& from) {
-    if (keyColumn < 0 || !from.key.isNull()) {
-      bindPosition(after, from);
-      if (load(after)) return true;
-      return false;
+    if (keyColumn < 0) {
+      after.bind(1, from.rowid);
+      return load(after);
     }
-    // Null keys sort first: after a null key come the later nulls, then the
-    // first non-null key.
-    afterNull.bind(1, from.rowid);
-    return load(afterNull) || load(firstNonNull);
+    if (from.key.isNull()) {
+      // Null keys sort first: after a null come the later nulls, then the
+      // first non-null key.
+      afterNull.bind(1, from.rowid);
+      return load(afterNull) || load(firstNonNull);
+    }
+    sameKeyAfter.bind(1, from.key);
+    sameKeyAfter.bind(2, from.rowid);
+    if (load(sameKeyAfter)) return true;
+    greaterKey.bind(1, from.key);
+    return load(greaterKey);
   }
 
   bool loadBefore(const Position& from) {
     if (keyColumn < 0) {
-      bindPosition(before, from);
+      before.bind(1, from.rowid);
       return load(before);
     }
-    if (!from.key.isNull()) {
-      bindPosition(before, from);
-      return load(before) || load(lastNull);
+    if (from.key.isNull()) {
+      beforeNull.bind(1, from.rowid);
+      return load(beforeNull);
     }
-    beforeNull.bind(1, from.rowid);
-    return load(beforeNull);
-  }
-
-  void bindPosition(SqliteStmt& stmt, const Position& from) {
-    if (keyColumn < 0) {
-      stmt.bind(1, from.rowid);
-    } else {
-      stmt.bind(1, from.key);
-      stmt.bind(2, from.rowid);
-    }
+    sameKeyBefore.bind(1, from.key);
+    sameKeyBefore.bind(2, from.rowid);
+    if (load(sameKeyBefore)) return true;
+    lesserKey.bind(1, from.key);
+    return load(lesserKey) || load(lastNull);
   }
 
   void becomeEmpty() {
@@ -189,8 +192,10 @@ void TTable::Impl::prepare(const TableConnection& table, const QString& indexNam
     const QString down = QStringLiteral("ORDER BY %1 DESC, rowid DESC LIMIT 1").arg(k);
     first = make(up);
     last = make(down);
-    after = make(QStringLiteral("WHERE (%1, rowid) > (?1, ?2) ").arg(k) + up);
-    before = make(QStringLiteral("WHERE (%1, rowid) < (?1, ?2) ").arg(k) + down);
+    sameKeyAfter = make(QStringLiteral("WHERE %1 = ?1 AND rowid > ?2 ").arg(k) + up);
+    greaterKey = make(QStringLiteral("WHERE %1 > ?1 ").arg(k) + up);
+    sameKeyBefore = make(QStringLiteral("WHERE %1 = ?1 AND rowid < ?2 ").arg(k) + down);
+    lesserKey = make(QStringLiteral("WHERE %1 < ?1 ").arg(k) + down);
     afterNull = make(QStringLiteral("WHERE %1 IS NULL AND rowid > ?1 ").arg(k) + up);
     firstNonNull = make(QStringLiteral("WHERE %1 IS NOT NULL ").arg(k) + up);
     beforeNull = make(QStringLiteral("WHERE %1 IS NULL AND rowid < ?1 ").arg(k) + down);
