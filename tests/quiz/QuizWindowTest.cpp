@@ -253,4 +253,16 @@ TEST_F(QuizWindow, AMissingBookReachesTheExceptionBoxAndTheWindowCanBeClosed) {
   EXPECT_TRUE(results().isEmpty());
 }
 
+TEST_F(QuizWindow, ABookWithoutRowsAtOpeningEndsTheQuizWithoutARate) {
+  // The login refuses an empty book; should it lose its rows in between, the
+  // window closes again at once, with no rate and no result.
+  useBook(kBookFile, {});
+  formQ.exec();  // returns on its own
+  EXPECT_FALSE(formQ.isVisible());
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("問題が作成されていません。"));
+  EXPECT_EQ(dialogs.messages()[0].icon, BoxIcon::Error);
+  EXPECT_TRUE(results().isEmpty());
+}
+
 }  // namespace
