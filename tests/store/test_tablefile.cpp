@@ -286,6 +286,7 @@ TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
   const QString live = path(QStringLiteral("Book.kqb"));
   const QString crashed = path(QStringLiteral("crash/Book.kqb"));
   QDir().mkpath(path(QStringLiteral("crash")));
+  const QByteArray committed = fileBytes(live);
   {
     // A writer whose tiny cache forces changed pages into the file before it
     // commits; the copy taken at that moment is what a power cut leaves.
@@ -300,6 +301,7 @@ TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
     writer.exec("ROLLBACK");
   }
   ASSERT_GT(QFileInfo(crashed + QStringLiteral("-journal")).size(), 0);
+  ASSERT_NE(fileBytes(crashed), committed) << "the copy must hold half-written pages";
 
   database.setPath(path(QStringLiteral("crash")));
   TTable table(database);
@@ -309,7 +311,9 @@ TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
   EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("Q1"));
   table.Next();
   EXPECT_TRUE(table.Eof()) << "the unfinished rows must be gone";
-  EXPECT_EQ(RawDb(crashed).text("PRAGMA integrity_check"), QStringLiteral("ok"));
+  table.Close();
+  EXPECT_EQ(fileBytes(crashed), committed);
+  EXPECT_FALSE(QFileInfo::exists(crashed + QStringLiteral("-journal")));
 }
 
 }  // namespace
