@@ -1,0 +1,132 @@
+#include "ResultReport.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QShowEvent>
+#include <QSignalBlocker>
+
+#include "AppContext.h"
+#include "Guarded.h"
+#include "Look.h"
+#include "QueryModel.h"
+#include "ReportFormat.h"
+#include "TableLayout.h"
+#include "ui_ResultReport.h"
+
+namespace {
+
+GridColumn titled(const QString& field, const QString& title) {
+  GridColumn column;
+  column.field = field;
+  column.title = title;
+  return column;
+}
+
+QList<GridColumn> resultColumns(const ResultReport::ReportLayout& layout, const QLocale& locale) {
+  GridColumn bookName = titled(Col::BookName, QStringLiteral("問題集名"));
+  bookName.visible = false;
+
+  GridColumn userName = titled(Col::UserName, QStringLiteral("ユーザー名"));
+  userName.widthDigits = layout.userNameDigits;
+
+  GridColumn rate = titled(Col::Rate, QStringLiteral("正解率"));
+  rate.alignment = Qt::AlignRight | Qt::AlignVCenter;
+  rate.widthDigits = layout.rateDigits;
+  rate.format = [locale](const QVariant& value) {
+    return ReportFormat::rate(value.toDouble(), locale);
+  };
+
+  GridColumn date = titled(Col::EDate, QStringLiteral("実施日時"));
+  date.widthDigits = layout.dateDigits;
+  date.format = [locale](const QVariant& value) {
+    // The store hands date-times back as QDateTime or as their ISO text.
+    const QDateTime when = value.toDateTime();
+    return when.isValid() ? ReportFormat::resultTime(when, locale) : value.toString();
+  };
+
+  return {bookName, userName, rate, date};
+}
+
+}  // namespace
+
+ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::ResultReport>()),
+      ctx_(ctx),
+      locale_(QLocale::system()),
+      results_(ctx.session()),
+      bookList_(ctx.session()) {
+  ui_->setupUi(this);
+  setObjectName(layout.objectName);
+  setWindowTitle(layout.caption);
+  Look::setFont(this, 12);
+  ui_->DBGrid1->setTitleFont(Look::font(12));
+  ui_->ComboBox1->move(layout.comboLeft, ui_->ComboBox1->y());
+
+  results_.SQL = ReportQueries::results(layout.order);
+  bookList_.SQL = ReportQueries::bookList();
+
+  model_ = new QueryModel(
+      results_,
+      [this](const std::function<void()>& work) { return guarded(ctx_.dialogs(), this, work); },
+      this);
+  model_->setColumns(resultColumns(layout, locale_));
+  ui_->DBGrid1->setQueryModel(model_);
+
+  // currentIndexChanged reports keyboard, wheel and list choices alike, and
+  // only real changes. FormShow blocks it while it clears, refills and
+  // selects, and applies the first entry itself, so a showing runs the
+  // result query exactly as often as its steps say.
+  connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, &ResultReport::ComboBox1Change);
+}
+
+ResultReport::~ResultReport() = default;
+
+void ResultReport::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // restored from the task bar, not shown anew
+  if (!centred_) {
+    Look::centreOnScreen(this);
+    centred_ = true;
+  }
+  guarded(ctx_.dialogs(), this, [this] { FormShow(); });
+}
+
+void ResultReport::FormShow() {
+  // An error in any step ends the showing there: when the results cannot be
+  // opened, the list keeps the entries of the previous showing.
+  model_->close();
+  results_.DatabaseName = dataFolder();
+  model_->open();
+
+  const QSignalBlocker blocker(ui_->ComboBox1);
+  ui_->ComboBox1->clear();
+  ui_->ComboBox1->addItems(readBookNames());
+  ui_->ComboBox1->setCurrentIndex(0);
+  applySelectedBook();
+}
+
+void ResultReport::ComboBox1Change() {
+  guarded(ctx_.dialogs(), this, [this] { applySelectedBook(); });
+}
+
+void ResultReport::applySelectedBook() {
+  model_->close();
+  results_.setParamText(ReportQueries::kBookNameParam, ui_->ComboBox1->currentText());
+  model_->open();
+}
+
+QStringList ResultReport::readBookNames() {
+  bookList_.DatabaseName = dataFolder();
+  const auto closeList = qScopeGuard([this] { bookList_.Close(); });
+  bookList_.Open();
+  QStringList names;
+  while (!bookList_.atEnd()) {
+    const QList<QList<QVariant>> page = bookList_.fetch(QueryModel::kPageSize);
+    if (page.isEmpty()) break;
+    for (const QList<QVariant>& row : page) names.append(row.value(0).toString());
+  }
+  return names;
+}
+
+QString ResultReport::dataFolder() const { return QDir::cleanPath(ctx_.exeFolder()); }
