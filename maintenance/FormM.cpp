@@ -1,0 +1,67 @@
+#include "FormM.h"
+
+#include <QFileInfo>
+#include <QShowEvent>
+
+#include "AppContext.h"
+#include "BookPath.h"
+#include "Guarded.h"
+#include "Look.h"
+#include "NewBook.h"
+#include "SelectBook.h"
+#include "ui_FormM.h"
+
+namespace {
+
+const QString kNewBookFilter = QStringLiteral("問題集ﾌｧｲﾙ(*.kqb)|*.kqb");
+const QString kBookSuffix = QStringLiteral("kqb");
+
+// The button shows `window` modally; without a window it does nothing.
+void showModally(QDialog* window) {
+  if (window) window->exec();
+}
+
+}  // namespace
+
+TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* formUser,
+               QWidget* parent)
+    : QDialog(parent), ctx_(ctx), ui_(std::make_unique<Ui::TFormM>()) {
+  ui_->setupUi(this);
+  Look::setFont(this, 12);
+  Look::setFont(ui_->Label1, 15);
+
+  connect(ui_->ButtonScore, &QPushButton::clicked, this, [formScore] { showModally(formScore); });
+  connect(ui_->ButtonUser, &QPushButton::clicked, this, [formUser] { showModally(formUser); });
+  connect(ui_->ButtonEdit, &QPushButton::clicked, this, [formEdit] { showModally(formEdit); });
+  connect(ui_->ButtonNew, &QPushButton::clicked, this, &TFormM::ButtonNewClick);
+}
+
+TFormM::~TFormM() = default;
+
+void TFormM::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  showCurrentBook();
+  if (!centred_) {
+    centred_ = true;
+    Look::centreOnScreen(this);
+  }
+}
+
+void TFormM::showCurrentBook() { ui_->EditBook->setText(ctx_.book().name()); }
+
+void TFormM::ButtonNewClick() {
+  FileRequest request;
+  request.filter = kNewBookFilter;
+  request.defaultSuffix = kBookSuffix;  // the dialog adds it to a name without extension
+  request.initialFolder = bookFolder(ctx_.book().path());
+  request.fileName = lastNewBookName_;
+  request.promptOverwrite = true;
+  const std::optional<QString> chosen = ctx_.dialogs().saveFile(this, request);
+  if (!chosen) return;
+  lastNewBookName_ = QFileInfo(*chosen).fileName();
+
+  // Whether the copies worked shows in SelectBook's checks of the new file.
+  NewBook::copyTemplate(ctx_.exeFolder(), ctx_.settings().filePath(), *chosen);
+  if (guarded(ctx_.dialogs(), this, [&] { SelectBook(ctx_, this, *chosen); })) showCurrentBook();
+}
