@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 QList<MessageRequest> ScriptedDialogs::messages() const {
   QList<MessageRequest> result;
   for (const Asked& a : asked_)
@@ -43,7 +45,12 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileRequest& re
 
 std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
   asked_.append({Asked::SaveFile, {}, request, {}});
-  return nextOrCancel(saveAnswers_, "save dialog");
+  std::optional<QString> chosen = nextOrCancel(saveAnswers_, "save dialog");
+  // As the real save dialog does: a typed name without extension gets the
+  // default suffix.
+  if (chosen && !request.defaultSuffix.isEmpty() && !QFileInfo(*chosen).fileName().contains('.'))
+    *chosen += QLatin1Char('.') + request.defaultSuffix;
+  return chosen;
 }
 
 std::optional<QString> ScriptedDialogs::input(QWidget*, const InputRequest& request) {
