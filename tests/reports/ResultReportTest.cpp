@@ -313,6 +313,28 @@ TEST_P(ResultReportTest, ChoosingAnotherBookShowsItsRowsAndShowingAgainStartsAtT
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
+TEST_P(ResultReportTest, ShownModallyEachOpeningListsTheBooksAnewAndEscCloses) {
+  const qint64 user = folder.addUser(QStringLiteral("佐藤"));
+  folder.addResult(user, QStringLiteral("a"), 60, at(1));
+  ReportWindow window(GetParam().make(ctx));
+  for (const QStringList& expected :
+       {QStringList{QStringLiteral("a")}, QStringList{QStringLiteral("a"), QStringLiteral("b")}}) {
+    QStringList listed;
+    int rows = -1;
+    ModalDriver::whenShown(QString::fromUtf8(GetParam().objectName), [&](QWidget* modal) {
+      listed = window.bookNames();
+      rows = window.model()->rowCount();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(window->exec(), QDialog::Rejected);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(window->isVisible());
+    folder.addResult(user, QStringLiteral("b"), 70, at(2));
+  }
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 TEST_P(ResultReportTest, RateAndDateAreShownInTheSystemLocale) {
   const qint64 user = folder.addUser(QStringLiteral("佐藤"));
   folder.addResult(user, QStringLiteral("歴史"), 66.7,
