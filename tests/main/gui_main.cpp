@@ -2,7 +2,10 @@
 
 #include <QApplication>
 
+#include "TestEnvironment.h"
+
 int main(int argc, char** argv) {
+  fixTestEnvironment();
   // Widget tests never need a display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
