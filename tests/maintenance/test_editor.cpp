@@ -27,6 +27,17 @@ TEST_F(EditorTest, WindowLayoutAndNavigatorHints) {
   form->resize(600, 500);
   EXPECT_EQ(panel->geometry(), QRect(0, 459, 600, 41)) << "docked to the bottom edge";
 
+  // Tab goes from the panel through the boxes in their order; the number and
+  // the navigator's buttons take no tab stop.
+  QStringList order;
+  QWidget* w = panel;
+  for (int i = 0; i < 7; ++i, w = w->nextInFocusChain()) {
+    while (!(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
+    order << w->objectName();
+  }
+  EXPECT_EQ(order, QStringList({"Panel1", "DBMemo1", "DBMemo2", "DBEdit2", "DBEdit3", "DBEdit4",
+                                "Panel1"}));
+
   auto* navigator = form->findChild<TDBNavigator*>(QStringLiteral("DBNavigator"));
   ASSERT_NE(navigator, nullptr);
   EXPECT_EQ(navigator->parentWidget(), panel);
