@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "TSession.h"
@@ -29,6 +30,21 @@ void inspect(TableConnection& table, const TSession& session) {
   if (table.isProtected) TableProtection::check(db, session);
 }
 
+// True when the file's SQLite header says it keeps a write-ahead log. SQLite
+// would then create "-wal" and "-shm" files beside it even to read it, and
+// leave them behind; our tables never use one.
+bool usesWriteAheadLog(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;  // SQLite reports it
+  const QByteArray header = file.read(20);
+  static const QByteArray kMagic("SQLite format 3", 16);  // with its final NUL
+  if (!header.startsWith(kMagic)) return false;
+  // The file format's read and write versions; SQLite reads a short header
+  // as far as it goes.
+  auto version = [&](int offset) { return offset < header.size() ? header[offset] : '\0'; };
+  return version(18) == 2 || version(19) == 2;
+}
+
 }  // namespace
 
 TableConnection openTableFile(const QString& path, TableAccess access, const TSession& session) {
@@ -38,6 +54,9 @@ TableConnection openTableFile(const QString& path, TableAccess access, const TSe
                     QStringLiteral("フォルダーです (テーブルのファイルではありません)"));
   if (!info.exists())
     throwStoreError(path, StoreAction::Open, QStringLiteral("ファイルがありません"));
+  if (usesWriteAheadLog(path))
+    throwStoreError(path, StoreAction::Open,
+                    QStringLiteral("WAL モードのファイルには対応していません"));
 
   constexpr int kReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
   constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
