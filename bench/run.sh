@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and runs them all under one Xvfb, printing
+# their figures; they assert nothing. The data they need (a book of 100,000
+# questions, 1,000,000 results) is made in a temporary folder and removed
+# afterwards. See bench/README.md for what each figure means.
+#
+#   bench/run.sh            build into build-bench/ and measure
+#   KORUBERA_BENCH_RUNS=N   runs per figure (default: 9 start-up, 7 windows, 5 memory)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-bench
+
+if [ "${1:-}" != --measure ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j2 --target korubera_benchmarks
+  # One X server for every program of the run; the real platform (xcb), not
+  # the offscreen one the tests use.
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --measure
+fi
+
+unset QT_QPA_PLATFORM
+bin="$build/bin"
+plugins="$build/bench/plugins"
+runs="${KORUBERA_BENCH_RUNS:-}"
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+export XDG_RUNTIME_DIR="$root/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+echo "== machine"
+date -u +"%Y-%m-%d %H:%M UTC"
+echo "nproc: $(nproc)"
+lscpu | head -n 15
+free -m | head -n 2
+echo
+
+echo "== data"
+"$bin/korubera_bench_data" "$root"
+# The program keeps its data beside its executable: a copy of it goes into
+# the data folder, once with the sample book and once with the 100,000-
+# question book as the current book (korubera.ini, korubera-large.ini).
+cp "$bin/korubera" "$root/data/korubera"
+cp "$bin/korubera" "$root/data/korubera-large"
+echo
+
+echo "== start-up"
+"$bin/korubera_startup_bench" "$bin/korubera_bench_minimal" "$root/data/korubera" \
+  "$root/data/korubera-large" "$plugins" ${runs:+"$runs"}
+echo
+echo "== windows"
+"$bin/korubera_window_bench" "$root" ${runs:+"$runs"}
+echo "== memory"
+"$bin/korubera_memory_bench" "$root" "$bin/korubera_bench_minimal" "$root/data/korubera" \
+  "$plugins" ${runs:+"$runs"}
+echo
+echo "== table store"
+"$bin/korubera_store_bench"
