@@ -9,11 +9,7 @@ scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 # Only the program and its set-up command; the tests are built by test.sh.
-targets=(korubera-setup)
-if cmake --build build --target help | grep -q '^korubera: '; then
-  targets+=(korubera)
-fi
-cmake --build build -j2 --target "${targets[@]}"
+cmake --build build -j2 --target korubera korubera-setup
 
 data_folder=build/bin
 if [ ! -e "$data_folder/Krecord.DB" ]; then
@@ -21,8 +17,5 @@ if [ ! -e "$data_folder/Krecord.DB" ]; then
   "$data_folder/korubera-setup" init "$data_folder"
 fi
 
-if [ -x "$data_folder/korubera" ]; then
-  exec "$data_folder/korubera" "$@"
-fi
-echo "データフォルダは $(cd "$data_folder" && pwd) にあります。"
-echo "korubera の実行ファイルはまだこのビルドにないため、ここで終わります。"
+echo "データフォルダ: $(cd "$data_folder" && pwd)"
+exec "$data_folder/korubera"
