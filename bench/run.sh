@@ -5,7 +5,7 @@
 # afterwards. See bench/README.md for what each figure means.
 #
 #   bench/run.sh            build into build-bench/ and measure
-#   KORUBERA_BENCH_RUNS=N   runs per figure (default: 9 start-up, 7 windows, 5 memory)
+#   KORUBERA_BENCH_RUNS=N   runs per figure (default: 11 start-up, 9 windows, 5 memory)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-bench
@@ -45,7 +45,8 @@ echo
 
 echo "== start-up"
 "$bin/korubera_startup_bench" "$bin/korubera_bench_minimal" "$root/data/korubera" \
-  "$root/data/korubera-large" "$plugins" ${runs:+"$runs"}
+  "$root/data/korubera-large" "$plugins" "$bin/korubera_startup_phases" "$root/data" \
+  ${runs:+"$runs"}
 echo
 echo "== windows"
 "$bin/korubera_window_bench" "$root" ${runs:+"$runs"}

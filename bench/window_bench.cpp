@@ -39,10 +39,17 @@ namespace {
   std::exit(1);
 }
 
-void printRow(const char* label, const std::vector<double>& ms, double reference = 0) {
-  const double value = Bench::median(ms);
-  std::printf("  %-46s %8.2f ms", label, value);
-  if (reference > 0) std::printf("  ratio %.2f", Bench::ratio(value, reference));
+double minimum(const std::vector<double>& ms) { return *std::min_element(ms.begin(), ms.end()); }
+
+// The median, the minimum (the run least disturbed by other work on a
+// shared machine) and, given a reference, the ratios of both.
+void printRow(const char* label, const std::vector<double>& ms,
+              const std::vector<double>* reference = nullptr) {
+  std::printf("  %-46s %8.2f ms (min %6.2f)", label, Bench::median(ms), minimum(ms));
+  if (reference)
+    std::printf("  ratio %.2f (min %.2f)",
+                Bench::ratio(Bench::median(ms), Bench::median(*reference)),
+                Bench::ratio(minimum(ms), minimum(*reference)));
   std::printf("\n");
 }
 
@@ -68,7 +75,7 @@ void benchSelectBook(ProgramCopy& program, const BenchData& data, int runs) {
   std::printf("Choosing a book: SelectBook (median of %d runs, each the mean of %d calls)\n", runs,
               kCallsPerSample);
   printRow("10-question book", small);
-  printRow("100,000-question book", large, Bench::median(small));
+  printRow("100,000-question book", large, &small);
   std::printf("  target: the same within 20 %%\n\n");
 }
 
@@ -137,11 +144,11 @@ void benchQuiz(ProgramCopy& program, const BenchData& data, int runs) {
   std::printf("Quiz step: Judge (feedback dialog closed at once) + DispQuestion\n");
   std::printf("(median over %d runs of the median step of each quiz)\n", runs);
   printRow("10-question book", small.step);
-  printRow("100,000-question book", large.step, Bench::median(small.step));
+  printRow("100,000-question book", large.step, &small.step);
   printRow("10-question book, until painted", small.painted);
-  printRow("100,000-question book, until painted", large.painted, Bench::median(small.painted));
+  printRow("100,000-question book, until painted", large.painted, &small.painted);
   printRow("quiz opened until painted, 10 questions", small.open);
-  printRow("quiz opened until painted, 100,000 questions", large.open, Bench::median(small.open));
+  printRow("quiz opened until painted, 100,000 questions", large.open, &small.open);
   std::printf("  target: under 16 ms and independent of the book's size\n\n");
 }
 
@@ -226,18 +233,19 @@ void benchRanking(ProgramCopy& program, const BenchData& data, int runs) {
               BenchData::kResults, BenchData::kBooksWithResults,
               BenchData::kResults / BenchData::kBooksWithResults);
   std::printf("(median of %d runs; the shell's whole process, output to /dev/null)\n", runs);
-  const double ranking = Bench::median(shellRanking);
-  const double both = Bench::median(shellBoth);
   printRow("sqlite3 shell: ranking query", shellRanking);
   printRow("sqlite3 shell: book list + ranking queries", shellBoth);
-  std::printf("  %-46s %8s  %s\n", "", "", "ratio to ranking / to both");
-  for (const auto& [label, times] :
-       {std::pair{"TFormScore first showing, first page painted", &first},
-        {"TFormScore later showing, first page painted", &later}}) {
-    const double ms = Bench::median(*times);
-    std::printf("  %-46s %8.2f ms  %.2f / %.2f\n", label, ms, Bench::ratio(ms, ranking),
-                Bench::ratio(ms, both));
-  }
+  printRow("TFormScore first showing, first page painted", first);
+  printRow("TFormScore later showing, first page painted", later);
+  auto ratios = [&](const char* label, const std::vector<double>& reference) {
+    std::printf("  %-46s first %.2f (min %.2f), later %.2f (min %.2f)\n", label,
+                Bench::ratio(Bench::median(first), Bench::median(reference)),
+                Bench::ratio(minimum(first), minimum(reference)),
+                Bench::ratio(Bench::median(later), Bench::median(reference)),
+                Bench::ratio(minimum(later), minimum(reference)));
+  };
+  ratios("ratio to the shell's ranking query", shellRanking);
+  ratios("ratio to the shell's two queries", shellBoth);
   std::printf("  target: ratio <= 1.5\n\n");
 }
 
@@ -251,7 +259,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const BenchData data(args[1]);
-  const int runs = args.size() > 2 ? args[2].toInt() : 7;
+  const int runs = args.size() > 2 ? args[2].toInt() : 9;
 
   NullDialogs dialogs;
   ProgramCopy program(data.dataFolder(),

@@ -58,9 +58,7 @@ class IdleProbePlugin : public QGenericPlugin {
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "probe.json")
 
  public:
-  QObject* create(const QString& key, const QString& specification) override {
-    Q_UNUSED(key);
-    Q_UNUSED(specification);
+  QObject* create(const QString&, const QString&) override {
     auto* reporter = new IdleReporter(qEnvironmentVariable("KORUBERA_BENCH_PROBE_OUT"));
     qApp->installEventFilter(reporter);
     return reporter;

@@ -33,6 +33,7 @@ ProbeResult runWithProbe(const QString& program, const QString& pluginDir,
     if (part.startsWith("window=")) result.window = QString::fromUtf8(part.mid(7));
   }
   result.memory = ProcMemory::fromLine(line);
+  result.cpuMs = finished.cpuMs;
   result.ok = result.startUpMs > 0;
   return result;
 }

@@ -11,6 +11,7 @@
 struct ProbeResult {
   bool ok = false;
   double startUpMs = 0;  // from just before the process started to idle
+  double cpuMs = 0;      // processor time the process used until then
   ProcMemory memory;
   QString window;  // class name of the window painted first
 };

@@ -25,11 +25,19 @@ ProgramCopy::ProgramCopy(const QString& exeFolder, const QString& settingsFile, 
     : ctx((prepareApplication(qtTranslator_), exeFolder), settingsFile, dialogs), formMenu(ctx) {}
 
 bool ProgramCopy::start() {
-  if (!formMenu.startUp()) return false;
+  if (!startUp()) return false;
+  createWindows();
+  show();
+  return true;
+}
+
+bool ProgramCopy::startUp() { return formMenu.startUp(); }
+
+void ProgramCopy::createWindows() {
   windows.emplace(ctx);
   formMenu.setStartAction([this] {
     ButtonStartClick(ctx, &formMenu, windows->FormQ, [this] { windows->FormM.exec(); });
   });
-  formMenu.show();
-  return true;
 }
+
+void ProgramCopy::show() { formMenu.show(); }

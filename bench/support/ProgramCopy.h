@@ -44,6 +44,11 @@ class ProgramCopy {
   // when the program would have ended at start-up.
   bool start();
 
+  // start() in its three steps.
+  bool startUp();
+  void createWindows();
+  void show();
+
   AppContext ctx;
   TFormMenu formMenu;
   std::optional<ModalWindows> windows;

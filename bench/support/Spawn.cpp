@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <condition_variable>
@@ -79,7 +80,8 @@ Finished run(const Options& options) {
     }
   });
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   finished.endNs = Bench::monotonicNs();
   {
     std::lock_guard lock(mutex);
@@ -88,6 +90,8 @@ Finished run(const Options& options) {
   ended.notify_one();
   watchdog.join();
   finished.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  finished.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
   return finished;
 }
 

@@ -6,7 +6,7 @@
 
 // Starting a program and timing it to its end, with nothing of Qt's own
 // process machinery in between: the start time is taken just before
-// posix_spawn, the end time as soon as waitpid returns.
+// posix_spawn, the end time as soon as wait4 returns.
 namespace Spawn {
 
 struct Options {
@@ -23,6 +23,7 @@ struct Finished {
   bool timedOut = false;
   qint64 startNs = 0;  // Bench::monotonicNs() just before the start
   qint64 endNs = 0;    // ... and just after the end
+  double cpuMs = 0;    // user + system time the program used
   double ms() const { return (endNs - startNs) / 1e6; }
 };
 
