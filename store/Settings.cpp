@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
@@ -33,8 +34,10 @@ struct FileText {
 }
 
 // Nothing when the file does not exist or cannot be read; reading then gives
-// the defaults.
+// the defaults. Only an ordinary file is read: a device or a FIFO standing at
+// the path could be read forever or block.
 std::optional<FileText> readFile(const QString& filePath) {
+  if (!QFileInfo(filePath).isFile()) return std::nullopt;
   QFile file(filePath);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   const QByteArray bytes = file.readAll();
@@ -69,11 +72,13 @@ QList<Entry> profileEntries(const QString& text) {
   return entries;
 }
 
-std::optional<QString> profileValue(const QList<Entry>& entries, const QString& key,
-                                    Qt::CaseSensitivity cs) {
+// The first value of each key as written, to be looked up by key.
+QHash<QString, QString> literalValues(const QList<Entry>& entries) {
+  QHash<QString, QString> values;
+  values.reserve(entries.size());
   for (const Entry& entry : entries)
-    if (entry.first.compare(key, cs) == 0) return entry.second.toString();
-  return std::nullopt;
+    if (!values.contains(entry.first)) values.insert(entry.first, entry.second.toString());
+  return values;
 }
 
 // Every value of the file as this class reads it. QSettings parses files of
@@ -87,11 +92,13 @@ QList<Entry> readEntries(const QString& filePath) {
   if (file->legacy) return raw;
 
   QList<Entry> entries;
+  std::optional<QHash<QString, QString>> literals;  // made when first needed
   const QSettings settings(filePath, QSettings::IniFormat);
   for (const QString& key : settings.allKeys()) {
     QVariant value = settings.value(key);
     if (value.typeId() == QMetaType::QStringList) {
-      if (std::optional<QString> literal = profileValue(raw, key, Qt::CaseSensitive))
+      if (!literals) literals = literalValues(raw);
+      if (const auto literal = literals->constFind(key); literal != literals->cend())
         value = *literal;
     }
     entries.append({key, value});
