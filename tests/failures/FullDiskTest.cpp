@@ -1,0 +1,147 @@
+// A data folder on a full file system: every write fails with a store error
+// (the exception box in the windows), and every table keeps exactly the rows
+// it had and stays sound.
+#include <QFileInfo>
+#include <QPushButton>
+#include <functional>
+
+#include "BookPath.h"
+#include "MountedProgram.h"
+#include "ResultStore.h"
+#include "StoreError.h"
+#include "TDatabase.h"
+#include "TSession.h"
+#include "TTable.h"
+#include "TableCheck.h"
+#include "TableLayout.h"
+
+namespace {
+
+const QString kBook = QStringLiteral("算数.kqb");
+const QString kDiskFull = QStringLiteral(" に書き込めません: ディスクがいっぱいです");
+
+class FullDisk : public MountedProgram {
+ protected:
+  // A data folder with a book of three questions, two results and a user,
+  // copied onto the mount.
+  void SetUp() override {
+    MountedProgram::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    source.addBook(kBook, sampleQuestions(3));
+    source.addBook(DataFiles::kSampleBook, sampleQuestions(2));
+    userId = source.addUser(QStringLiteral("山田"));
+    source.addResult(userId, QStringLiteral("算数"), 50, QDateTime::currentDateTime());
+    source.addResult(userId, QStringLiteral("算数"), 100, QDateTime::currentDateTime());
+    copyDataFolderToMount();
+    copyToMount({kBook, DataFiles::kSampleBook});
+    for (const QString& table : tables()) rowsBefore << TableCheck::rowCount(onMount(table));
+  }
+
+  QStringList tables() const {
+    return {DataFiles::kRecord, DataFiles::kUser, DataFiles::kTemplate, kBook,
+            DataFiles::kSampleBook};
+  }
+
+  void fillDisk() { ASSERT_TRUE(tmpfs->fill()) << tmpfs->error().toStdString(); }
+
+  // Every table sound, with the rows it had, and no journal left beside it.
+  void expectTablesAsBefore(const QList<int>& expectedRows) {
+    for (int i = 0; i < tables().size(); ++i) {
+      const QString path = onMount(tables()[i]);
+      SCOPED_TRACE(path.toStdString());
+      EXPECT_EQ(TableCheck::integrity(path), QStringLiteral("ok"));
+      EXPECT_EQ(TableCheck::rowCount(path), expectedRows[i]);
+      EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    }
+  }
+
+  qint64 userId = 0;
+  QList<int> rowsBefore;
+};
+
+// Appends one row to a table on the mount through the store.
+void appendRow(const QString& folder, const QString& tableName,
+               const QList<std::pair<QString, QVariant>>& values) {
+  TSession session;
+  session.AddPassword(TestDataFolder::wordHash());
+  TDatabase database(session);
+  database.setPath(folder);
+  TTable table(database);
+  table.TableName = tableName;
+  table.Open();
+  table.Insert();
+  for (const auto& [name, value] : values) table.SetField(name, value);
+  try {
+    table.Post();
+  } catch (const StoreError&) {
+    // A failed post keeps the row, so that the user can try again.
+    EXPECT_EQ(table.state(), TTable::State::Insert);
+    throw;
+  }
+}
+
+TEST_F(FullDisk, StoringAResultOrARowFailsAndEveryTableKeepsItsRows) {
+  const struct {
+    const char* what;
+    QString table;  // where the row goes
+    std::function<void(const QString& folder)> write;
+  } writes[] = {
+      {"a result, as the quiz stores it", DataFiles::kRecord,
+       [this](const QString& folder) {
+         TSession session;
+         storeResult(session, folder, userId, QStringLiteral("算数"), 66.7,
+                     QDateTime::currentDateTime());
+       }},
+      {"a book row", kBook,
+       [](const QString& folder) {
+         appendRow(folder, kBook,
+                   {{Col::Question, QStringLiteral("新しい問題")},
+                    {Col::Correct, QStringLiteral("正")},
+                    {Col::Mistake1, QStringLiteral("誤1")},
+                    {Col::Mistake2, QStringLiteral("誤2")}});
+       }},
+      {"a new user", DataFiles::kUser,
+       [](const QString& folder) {
+         appendRow(folder, QStringLiteral("KUSER.DB"), {{Col::UserName, QStringLiteral("新人")}});
+       }},
+  };
+
+  fillDisk();
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.what);
+    try {
+      w.write(mountFolder());
+      ADD_FAILURE() << "stored on a full disk";
+    } catch (const StoreError& error) {
+      EXPECT_EQ(error.message(), onMount(w.table) + kDiskFull);
+    }
+    expectTablesAsBefore(rowsBefore);
+  }
+
+  // With room again, each write goes through: nothing was left half done.
+  ASSERT_TRUE(tmpfs->unfill());
+  QList<int> expected = rowsBefore;
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.what);
+    EXPECT_NO_THROW(w.write(mountFolder()));
+    ++expected[tables().indexOf(w.table)];
+  }
+  expectTablesAsBefore(expected);
+}
+
+TEST_F(FullDisk, QuizResultThatCannotBeStoredEndsInTheExceptionBox) {
+  startProgram(mountFolder(), onMount(QFileInfo(source.settingsFile()).fileName()));
+  ASSERT_TRUE(form->findChild<QPushButton*>(QStringLiteral("ButtonStart"))->isEnabled());
+  fillDisk();
+
+  EXPECT_FALSE(takeQuiz(QStringLiteral("山田"), 2));
+  ASSERT_EQ(dialogs.messages().size(), 2);
+  EXPECT_EQ(dialogs.messages()[0].text,
+            QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は 100% でした。"));
+  expectExceptionBox(dialogs.messages()[1],
+                     onMount(DataFiles::kRecord) + kDiskFull + QLatin1Char('.'));
+  expectTablesAsBefore(rowsBefore);
+  EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// A data folder and books on a file system mounted read-only: the program
+// still starts and quizzes, and every write it cannot make ends in the
+// exception box without a crash or a lost row.
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "BookPath.h"
+#include "MountedProgram.h"
+#include "Settings.h"
+#include "TableCheck.h"
+
+namespace {
+
+const QString kQuitQuestion = QStringLiteral("コルベラを終わりますか？");
+const QString kEndMessage =
+    QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は 100% でした。");
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ReadOnlyFolder : public MountedProgram {
+ protected:
+  void makeReadOnly() {
+    ASSERT_TRUE(tmpfs->makeReadOnly()) << tmpfs->error().toStdString();
+    // Root ignores permission bits, but not a read-only mount.
+    QFile probe(onMount(QStringLiteral("probe")));
+    ASSERT_FALSE(probe.open(QIODevice::WriteOnly));
+  }
+  QString shownBook() const {
+    return form->findChild<QLineEdit*>(QStringLiteral("EditBook"))->text();
+  }
+  bool startEnabled() const {
+    return form->findChild<QPushButton*>(QStringLiteral("ButtonStart"))->isEnabled();
+  }
+};
+
+TEST_F(ReadOnlyFolder, QuittingSaysTheSettingsFileCannotBeWrittenAndTheWindowStaysOpen) {
+  source.addBook(DataFiles::kSampleBook, sampleQuestions(2));
+  copyDataFolderToMount();
+  copyToMount({DataFiles::kSampleBook});
+  makeReadOnly();
+  const QString settingsFile = onMount(QFileInfo(source.settingsFile()).fileName());
+  const QByteArray settingsBefore = bytesOf(settingsFile);
+  startProgram(mountFolder(), settingsFile);
+  EXPECT_EQ(shownBook(), QStringLiteral("サンプル問題集"));
+  EXPECT_TRUE(startEnabled());
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    dialogs.clear();
+    dialogs.answerMessage(BoxButton::Yes);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(dialogs.messages()[0].text, kQuitQuestion);
+    expectExceptionBox(dialogs.messages()[1],
+                       QStringLiteral("%1 に書き込めません.").arg(settingsFile));
+  }
+  EXPECT_EQ(bytesOf(settingsFile), settingsBefore);
+}
+
+// Only the book is read-only; the results go beside the program as usual.
+TEST_F(ReadOnlyFolder, QuizRunsOnAReadOnlyBookAndItsResultIsStored) {
+  constexpr int kQuestions = 3;
+  source.addBook(QStringLiteral("books/算数.kqb"), sampleQuestions(kQuestions));
+  copyToMount({QStringLiteral("books/算数.kqb")});
+  makeReadOnly();
+  const QString book = onMount(QStringLiteral("算数.kqb"));
+  const QByteArray bookBefore = bytesOf(book);
+  Settings(source.settingsFile()).setBookPath(book);
+  startProgram(source.exeFolder(), source.settingsFile());
+  ASSERT_TRUE(startEnabled()) << messageTexts().join('\n').toStdString();
+
+  EXPECT_TRUE(takeQuiz(QStringLiteral("山田"), kQuestions));
+  EXPECT_EQ(messageTexts(), QStringList{kEndMessage});
+  const QList<TableCheck::Result> rows = TableCheck::results(source.exeFolder());
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].bookName.toString(), QStringLiteral("算数"));
+  EXPECT_EQ(rows[0].rate.toDouble(), 100.0);
+  EXPECT_EQ(bytesOf(book), bookBefore);
+}
+
+// Everything read-only: a known user still takes the quiz; storing the
+// result and registering a new name end in the exception box.
+TEST_F(ReadOnlyFolder, StoringIntoReadOnlyTablesGivesTheExceptionBoxAndChangesNothing) {
+  constexpr int kQuestions = 2;
+  source.addBook(DataFiles::kSampleBook, sampleQuestions(kQuestions));
+  source.addUser(QStringLiteral("山田"));
+  copyDataFolderToMount();
+  copyToMount({DataFiles::kSampleBook});
+  makeReadOnly();
+  const QString record = onMount(DataFiles::kRecord);
+  const QString users = onMount(DataFiles::kUser);
+  const QByteArray recordBefore = bytesOf(record);
+  const QByteArray usersBefore = bytesOf(users);
+  startProgram(mountFolder(), onMount(QFileInfo(source.settingsFile()).fileName()));
+  ASSERT_TRUE(startEnabled()) << messageTexts().join('\n').toStdString();
+
+  // The quiz runs to its end; the window stays open after the failed store.
+  EXPECT_FALSE(takeQuiz(QStringLiteral("山田"), kQuestions));
+  ASSERT_EQ(dialogs.messages().size(), 2);
+  EXPECT_EQ(dialogs.messages()[0].text, kEndMessage);
+  expectExceptionBox(
+      dialogs.messages()[1],
+      QStringLiteral("%1 に書き込めません: 書き込みが禁止されています.").arg(record));
+
+  // A new name cannot be registered: the quiz window does not open.
+  dialogs.clear();
+  dialogs.answerInput(QStringLiteral("新人"));
+  QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButtonStart")), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  expectExceptionBox(dialogs.messages()[0],
+                     QStringLiteral("%1 に書き込めません: 書き込みが禁止されています.").arg(users));
+  EXPECT_FALSE(formQ->isVisible());
+
+  EXPECT_EQ(bytesOf(record), recordBefore);
+  EXPECT_EQ(bytesOf(users), usersBefore);
+  EXPECT_TRUE(form->isVisible());
+}
+
+}  // namespace
