@@ -3,9 +3,11 @@
 // it had and stays sound.
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 
 #include "BookPath.h"
+#include "FormEdit.h"
 #include "MountedProgram.h"
 #include "ResultStore.h"
 #include "StoreError.h"
@@ -142,6 +144,47 @@ TEST_F(FullDisk, QuizResultThatCannotBeStoredEndsInTheExceptionBox) {
                      onMount(DataFiles::kRecord) + kDiskFull + QLatin1Char('.'));
   expectTablesAsBefore(rowsBefore);
   EXPECT_TRUE(form->isVisible());
+}
+
+// The book editor on the current book: a new row or a changed one cannot be
+// posted; the box tells why and the row stays in editing, unstored.
+TEST_F(FullDisk, EditorCannotPostABookRowAndKeepsItInEditing) {
+  const struct {
+    const char* what;
+    const char* startEditing;  // navigator button clicked first, if any
+    const char* field;         // the control typed into
+    TTable::State editing;
+  } cases[] = {
+      {"a new row", "NavInsert", "DBMemo1", TTable::State::Insert},
+      {"a changed row", nullptr, "DBEdit2", TTable::State::Edit},
+  };
+  startProgram(mountFolder(), onMount(QFileInfo(source.settingsFile()).fileName()));
+  TFormEdit editor(*ctx);
+  editor.show();
+  auto click = [&](const char* name) {
+    auto* button = editor.findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
+  fillDisk();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.clear();
+    if (c.startEditing) click(c.startEditing);
+    QWidget* field = editor.findChild<QWidget*>(QLatin1String(c.field));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("new text"));
+    click("NavPost");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    expectExceptionBox(dialogs.messages()[0],
+                       onMount(DataFiles::kSampleBook) + kDiskFull + QLatin1Char('.'));
+    EXPECT_EQ(editor.source().state(), c.editing);
+    expectTablesAsBefore(rowsBefore);
+    click("NavCancel");
+  }
+  editor.close();
+  expectTablesAsBefore(rowsBefore);
 }
 
 }  // namespace
