@@ -7,7 +7,8 @@
 #   bench/run.sh            build into build-bench/ and measure
 #   KORUBERA_BENCH_RUNS=N   runs per figure (default: 11 start-up, 9 windows, 5 memory)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+cd "$(dirname "$script")/.."
 build=build-bench
 
 if [ "${1:-}" != --measure ]; then
@@ -15,7 +16,7 @@ if [ "${1:-}" != --measure ]; then
   cmake --build "$build" -j2 --target korubera_benchmarks
   # One X server for every program of the run; the real platform (xcb), not
   # the offscreen one the tests use.
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --measure
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$script" --measure
 fi
 
 unset QT_QPA_PLATFORM
