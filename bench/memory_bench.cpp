@@ -5,7 +5,7 @@
 // Each figure comes from a fresh process. The minimal program and the real
 // program idle are measured by the idle probe plugin (see probe/). The quiz
 // and the ranking are measured in this program started again as a child,
-// wired as main.cpp wires the program (support/ProgramCopy), with the window
+// wired as main.cpp wires the program (program/Program), with the window
 // opened directly: the login is left out because it hashes the typed text
 // with Argon2id, whose 64 MiB would hide everything else in the peak. The
 // login is measured on its own instead.
@@ -30,7 +30,7 @@
 #include "NullDialogs.h"
 #include "ProbeRun.h"
 #include "ProcMemory.h"
-#include "ProgramCopy.h"
+#include "Program.h"
 #include "SelectBook.h"
 #include "Spawn.h"
 #include "StoreError.h"
@@ -56,7 +56,7 @@ QByteArray childMeasure(const QString& mode, const BenchData& data) {
   const bool smallResults = mode == QLatin1String("report-small");
   const QString folder = smallResults ? data.smallDataFolder() : data.dataFolder();
   NullDialogs dialogs;
-  ProgramCopy program(folder, BenchData::settingsFile(folder, QStringLiteral("korubera")), dialogs);
+  Program program(folder, BenchData::settingsFile(folder, QStringLiteral("korubera")), dialogs);
   {
     PaintWaiter painted(&program.formMenu);
     if (!program.start()) return "failed";

@@ -1,5 +1,5 @@
 // Where the program's start-up time goes: main.cpp's steps, one after the
-// other, in a process of their own (support/ProgramCopy), each step's end
+// other, in a process of their own (program/Program), each step's end
 // written as a monotonic time to the report file, which the start-up
 // benchmark compares with the time it started this process.
 //
@@ -12,7 +12,7 @@
 #include "BenchData.h"
 #include "BenchStats.h"
 #include "NullDialogs.h"
-#include "ProgramCopy.h"
+#include "Program.h"
 #include "WaitForPaint.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   mark("application");
   const QString folder = QString::fromLocal8Bit(argv[1]);
   NullDialogs dialogs;
-  ProgramCopy program(folder, BenchData::settingsFile(folder, QStringLiteral("korubera")), dialogs);
+  Program program(folder, BenchData::settingsFile(folder, QStringLiteral("korubera")), dialogs);
   mark("mainWindow");
   if (!program.startUp()) return 1;
   mark("startUp");

@@ -1,6 +1,6 @@
 // Times the program's own windows on large data against small data or
 // against the sqlite3 shell, in one process that is wired as main.cpp wires
-// the program (support/ProgramCopy):
+// the program (program/Program):
 //   - SelectBook on the 100,000-question book against the 10-question book;
 //   - one quiz step (Judge with the feedback dialog closed at once, then
 //     DispQuestion, then the repaint) on both books;
@@ -25,7 +25,7 @@
 #include "BenchStats.h"
 #include "FormScore.h"
 #include "NullDialogs.h"
-#include "ProgramCopy.h"
+#include "Program.h"
 #include "ReportQueries.h"
 #include "SelectBook.h"
 #include "Spawn.h"
@@ -55,7 +55,7 @@ void printRow(const char* label, const std::vector<double>& ms,
 
 // --- choosing a book --------------------------------------------------------
 
-void benchSelectBook(ProgramCopy& program, const BenchData& data, int runs) {
+void benchSelectBook(Program& program, const BenchData& data, int runs) {
   constexpr int kCallsPerSample = 50;
   std::vector<double> large, small;
   auto sample = [&](const QString& book) {
@@ -127,7 +127,7 @@ void runQuiz(TFormQ& formQ, int steps, QuizTimes& times) {
   waitUntilIdle();
 }
 
-void benchQuiz(ProgramCopy& program, const BenchData& data, int runs) {
+void benchQuiz(Program& program, const BenchData& data, int runs) {
   constexpr int kSteps = 25;
   TFormQ& formQ = program.windows->FormQ;
   QuizTimes large, small, warmUp;
@@ -198,7 +198,7 @@ double runShell(const QString& sqlite3, const QString& scriptFile) {
   return finished.ms();
 }
 
-void benchRanking(ProgramCopy& program, const BenchData& data, int runs) {
+void benchRanking(Program& program, const BenchData& data, int runs) {
   const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
   if (sqlite3.isEmpty()) fail("sqlite3 shell not found (Debian package sqlite3)");
   const QString firstBook = BenchData::resultBookName(0);
@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
   const int runs = args.size() > 2 ? args[2].toInt() : 9;
 
   NullDialogs dialogs;
-  ProgramCopy program(data.dataFolder(),
+  Program program(data.dataFolder(),
                       BenchData::settingsFile(data.dataFolder(), QStringLiteral("korubera")),
                       dialogs);
   try {

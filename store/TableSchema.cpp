@@ -82,11 +82,13 @@ QList<FieldDef> readFields(const SqliteDb& db) {
   const QString sql = schema.columnText(0);
   schema.reset();
   // Rows are addressed by rowid; a table without one is not ours.
-  if (sql.contains(QRegularExpression(QStringLiteral(R"(\bWITHOUT\s+ROWID\b)"),
-                                      QRegularExpression::CaseInsensitiveOption)))
-    refuse(db, QStringLiteral("コルベラのテーブルではありません"));
-  const bool autoIncrement = sql.contains(QRegularExpression(
-      QStringLiteral(R"(\bAUTOINCREMENT\b)"), QRegularExpression::CaseInsensitiveOption));
+  // Compiled once: every table open reads its schema.
+  static const QRegularExpression kWithoutRowid(QStringLiteral(R"(\bWITHOUT\s+ROWID\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kAutoIncrement(QStringLiteral(R"(\bAUTOINCREMENT\b)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+  if (sql.contains(kWithoutRowid)) refuse(db, QStringLiteral("コルベラのテーブルではありません"));
+  const bool autoIncrement = sql.contains(kAutoIncrement);
 
   struct Column {
     QString name, type;

@@ -1,4 +1,4 @@
-#include "ProgramCopy.h"
+#include "Program.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -9,7 +9,9 @@
 
 namespace {
 
-// main.cpp's steps between the QApplication and the AppContext.
+// The application's title (not its display name: Qt would append that to
+// every window caption), the Japanese fonts, and Qt's own Japanese texts for
+// standard buttons and file dialogs whatever the system locale is.
 bool prepareApplication(QTranslator& qtTranslator) {
   QApplication::setApplicationName(Boxes::kAppTitle);
   Look::registerFontSubstitutions();
@@ -21,23 +23,23 @@ bool prepareApplication(QTranslator& qtTranslator) {
 
 }  // namespace
 
-ProgramCopy::ProgramCopy(const QString& exeFolder, const QString& settingsFile, Dialogs& dialogs)
+Program::Program(const QString& exeFolder, const QString& settingsFile, Dialogs& dialogs)
     : ctx((prepareApplication(qtTranslator_), exeFolder), settingsFile, dialogs), formMenu(ctx) {}
 
-bool ProgramCopy::start() {
+bool Program::start() {
   if (!startUp()) return false;
   createWindows();
   show();
   return true;
 }
 
-bool ProgramCopy::startUp() { return formMenu.startUp(); }
+bool Program::startUp() { return formMenu.startUp(); }
 
-void ProgramCopy::createWindows() {
+void Program::createWindows() {
   windows.emplace(ctx);
   formMenu.setStartAction([this] {
     ButtonStartClick(ctx, &formMenu, windows->FormQ, [this] { windows->FormM.exec(); });
   });
 }
 
-void ProgramCopy::show() { formMenu.show(); }
+void Program::show() { formMenu.show(); }

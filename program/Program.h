@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QTranslator>
+#include <optional>
+
+#include "AppContext.h"
+#include "FormEdit.h"
+#include "FormM.h"
+#include "FormMenu.h"
+#include "FormQ.h"
+#include "FormRes.h"
+#include "FormScore.h"
+#include "FormUser.h"
+
+// One run of the program: the application's title, fonts and translations,
+// the shared state, and every window created once in the program's order,
+// with the main window's start button attached to the login. main() runs it;
+// benchmarks and end-to-end tests run the same thing in their own process.
+// Create it after the QApplication.
+class Program {
+  // First, so that it exists before the windows are made.
+  QTranslator qtTranslator_;
+
+ public:
+  // The windows behind the main one, in the order they are created. FormQ and
+  // FormM only keep the addresses of the windows created after them and use
+  // them when their buttons are clicked.
+  struct ModalWindows {
+    explicit ModalWindows(AppContext& ctx)
+        : FormQ(ctx, FormRes),
+          FormM(ctx, &FormScore, &FormEdit, &FormUser),
+          FormScore(ctx),
+          FormEdit(ctx),
+          FormUser(ctx) {}
+    TFormQ FormQ;
+    TFormRes FormRes;
+    TFormM FormM;
+    TFormScore FormScore;
+    TFormEdit FormEdit;
+    TFormUser FormUser;
+  };
+
+  // `exeFolder` is the executable's folder (the data folder), `settingsFile`
+  // the settings file's full path.
+  Program(const QString& exeFolder, const QString& settingsFile, Dialogs& dialogs);
+
+  // The start-up checks, the other windows and the main window shown; false
+  // when a shared table is missing and the program must end (exit code 0)
+  // without showing any window.
+  bool start();
+
+  // start() in its three steps.
+  bool startUp();
+  void createWindows();
+  void show();
+
+  AppContext ctx;
+  TFormMenu formMenu;
+  std::optional<ModalWindows> windows;
+};
