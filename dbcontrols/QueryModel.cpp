@@ -9,14 +9,14 @@ QueryModel::QueryModel(TQuery& query, Guard guard, QObject* parent)
 
 void QueryModel::setColumns(const QList<GridColumn>& columns) {
   beginResetModel();
-  specs_ = columns;
+  entries_ = columns;
   replaceContents(fieldNames_, std::move(rows_), more_);
   endResetModel();
 }
 
 GridColumn QueryModel::column(int section) const {
-  const int spec = specIndex(section);
-  if (spec >= 0) return specs_[spec];
+  const int entry = entryIndex(section);
+  if (entry >= 0) return entries_[entry];
   GridColumn unlisted;
   unlisted.field = fieldNames_.value(section);
   unlisted.title = unlisted.field;
@@ -52,16 +52,16 @@ void QueryModel::replaceContents(const QStringList& fieldNames, QList<QList<QVar
   fieldNames_ = fieldNames;
   rows_ = std::move(rows);
   more_ = more;
-  specOfColumn_.clear();
+  entryOfColumn_.clear();
   for (const QString& name : fieldNames_) {
     int found = -1;
-    for (int i = 0; i < specs_.size() && found < 0; ++i)
-      if (specs_[i].field.compare(name, Qt::CaseInsensitive) == 0) found = i;
-    specOfColumn_.append(found);
+    for (int i = 0; i < entries_.size() && found < 0; ++i)
+      if (entries_[i].field.compare(name, Qt::CaseInsensitive) == 0) found = i;
+    entryOfColumn_.append(found);
   }
 }
 
-int QueryModel::specIndex(int section) const { return specOfColumn_.value(section, -1); }
+int QueryModel::entryIndex(int section) const { return entryOfColumn_.value(section, -1); }
 
 int QueryModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(rows_.size());
@@ -74,16 +74,16 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_.size()) return {};
   const QVariant value = rows_[index.row()].value(index.column());
-  const int spec = specIndex(index.column());
+  const int entry = entryIndex(index.column());
   switch (role) {
     case Qt::DisplayRole:
       if (value.isNull()) return QString();
-      if (spec >= 0 && specs_[spec].format) return specs_[spec].format(value);
+      if (entry >= 0 && entries_[entry].format) return entries_[entry].format(value);
       return value.toString();
     case Qt::EditRole:
       return value;
     case Qt::TextAlignmentRole:
-      if (spec >= 0) return QVariant::fromValue(specs_[spec].alignment);
+      if (entry >= 0) return QVariant::fromValue(entries_[entry].alignment);
       return {};
     default:
       return {};

@@ -64,13 +64,13 @@ class QueryModel : public QAbstractTableModel {
 
  private:
   void replaceContents(const QStringList& fieldNames, QList<QList<QVariant>> rows, bool more);
-  int specIndex(int section) const;
+  int entryIndex(int section) const;
 
   TQuery& query_;
   Guard guard_;
-  QList<GridColumn> specs_;
+  QList<GridColumn> entries_;
   QStringList fieldNames_;
-  QList<int> specOfColumn_;  // per query column: index into specs_, or -1
+  QList<int> entryOfColumn_;  // per query column: index into entries_, or -1
   QList<QList<QVariant>> rows_;
   bool more_ = false;  // the query may have further rows
 };
