@@ -2,8 +2,7 @@
 
 #include <QString>
 
-#include "TDatabase.h"
-#include "TTable.h"
+#include "FolderTable.h"
 
 class TSession;
 
@@ -30,9 +29,8 @@ class BookCursor {
   BookCursor(const BookCursor&) = delete;
   BookCursor& operator=(const BookCursor&) = delete;
 
-  TTable& table() { return table_; }
+  TTable& table() { return opened_.table(); }
 
  private:
-  TDatabase database_;
-  TTable table_;
+  FolderTable opened_;
 };

@@ -4,11 +4,10 @@
 #include "BookCursor.h"
 #include "Boxes.h"
 #include "Cp932.h"
+#include "FolderTable.h"
 #include "FormQ.h"
 #include "Guarded.h"
 #include "MaintenanceWord.h"
-#include "TDatabase.h"
-#include "TTable.h"
 #include "TableLayout.h"
 
 namespace {
@@ -20,13 +19,9 @@ const QString kUserNameIndex = QStringLiteral("UserName");
 // is not there yet. The store cuts the name to the column's capacity both as
 // a key and when stored, so names equal in that prefix are one user.
 qint64 userIdFor(AppContext& ctx, const QString& name) {
-  TDatabase database(ctx.session());
-  database.setPath(ctx.exeFolder());
-  database.Open();
-  TTable users(database);
-  users.TableName = QStringLiteral("KUSER.DB");
-  users.IndexName = kUserNameIndex;
-  users.Open();
+  FolderTable opened(ctx.session(), ctx.exeFolder(), QStringLiteral("KUSER.DB"),
+                     FolderTable::Access::Editable, kUserNameIndex);
+  TTable& users = opened.table();
   users.SetKey();
   users.SetKeyField(Col::UserName, name);
   if (!users.GotoKey()) {

@@ -1,17 +1,13 @@
 #include "ResultStore.h"
 
-#include "TDatabase.h"
-#include "TTable.h"
+#include "FolderTable.h"
 #include "TableLayout.h"
 
 void storeResult(TSession& session, const QString& exeFolder, qint64 userId,
                  const QString& bookName, double rate, const QDateTime& when) {
-  TDatabase database(session);
-  database.setPath(exeFolder);
-  database.Open();
-  TTable results(database);
-  results.TableName = QStringLiteral("Krecord.db");
-  results.Open();
+  FolderTable opened(session, exeFolder, QStringLiteral("Krecord.db"),
+                     FolderTable::Access::Editable);
+  TTable& results = opened.table();
   results.Insert();
   results.SetField(Col::UserID, userId);
   results.SetField(Col::BookName, bookName);

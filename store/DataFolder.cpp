@@ -7,10 +7,10 @@
 
 #include "BookPath.h"
 #include "Cp932.h"
+#include "FolderTable.h"
 #include "MaintenanceWord.h"
 #include "Settings.h"
 #include "StoreError.h"
-#include "TDatabase.h"
 #include "TSession.h"
 #include "TTable.h"
 #include "TableFile.h"
@@ -38,26 +38,14 @@ QStringList valuesOf(const Question& q) {
 // throws the store's error when it is not one of our tables or its password
 // is not registered.
 void checkOpens(const QString& path, TSession& session) {
-  TDatabase db(session);
-  db.setPath(QFileInfo(path).absolutePath());
-  db.Open();
-  TTable table(db);
-  table.TableName = QFileInfo(path).fileName();
-  table.ReadOnly = true;
-  table.Open();
-  table.Close();
-  db.Close();
+  FolderTable::atPath(session, path, FolderTable::Access::ReadOnly);
 }
 
 void fillBook(const QString& path, const QByteArray& password, const QList<Question>& questions) {
   TSession session;
   session.AddPassword(password);
-  TDatabase db(session);
-  db.setPath(QFileInfo(path).absolutePath());
-  db.Open();
-  TTable table(db);
-  table.TableName = QFileInfo(path).fileName();
-  table.Open();
+  FolderTable opened = FolderTable::atPath(session, path, FolderTable::Access::Editable);
+  TTable& table = opened.table();
   const QList<FieldDef> fields = questionFields();
   for (const Question& q : questions) {
     table.Insert();
@@ -65,8 +53,6 @@ void fillBook(const QString& path, const QByteArray& password, const QList<Quest
     for (int i = 0; i < fields.size(); ++i) table.SetField(fields[i].name, values[i]);
     table.Post();
   }
-  table.Close();
-  db.Close();
 }
 
 // The sample book is filled under a temporary name and renamed when complete,

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "TDatabase.h"
+#include "FolderTable.h"
 #include "TSession.h"
 #include "TTable.h"
 #include "TestDataFolder.h"
@@ -10,13 +10,8 @@
 QList<QStringList> bookRows(const QString& bookPath) {
   TSession session;
   session.AddPassword(TestDataFolder::wordHash());
-  TDatabase database(session);
-  database.setPath(QFileInfo(bookPath).absolutePath());
-  database.Open();
-  TTable table(database);
-  table.TableName = QFileInfo(bookPath).fileName();
-  table.ReadOnly = true;
-  table.Open();
+  FolderTable opened = FolderTable::atPath(session, bookPath, FolderTable::Access::ReadOnly);
+  TTable& table = opened.table();
   QList<QStringList> rows;
   for (; !table.IsEmpty() && !table.Eof(); table.Next()) {
     QStringList row;

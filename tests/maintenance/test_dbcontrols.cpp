@@ -13,6 +13,7 @@
 #include "DBEdit.h"
 #include "DBMemo.h"
 #include "DBNavigator.h"
+#include "FolderTable.h"
 #include "StoreError.h"
 #include "TDatabase.h"
 #include "TSession.h"
@@ -58,12 +59,8 @@ class DBControlsTest : public ::testing::Test {
 void changeElsewhere(const QString& bookPath, int id, const QString& correct) {
   TSession session;
   session.AddPassword(TestDataFolder::wordHash());
-  TDatabase database(session);
-  database.setPath(QFileInfo(bookPath).absolutePath());
-  database.Open();
-  TTable other(database);
-  other.TableName = QFileInfo(bookPath).fileName();
-  other.Open();
+  FolderTable opened = FolderTable::atPath(session, bookPath, FolderTable::Access::Editable);
+  TTable& other = opened.table();
   for (int i = 1; i < id; ++i) other.Next();
   other.Edit();
   other.SetField(QStringLiteral("Correct"), correct);

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "FolderTable.h"
 #include "Login.h"
 #include "ModalDriver.h"
 #include "SelectBook.h"
-#include "TDatabase.h"
 #include "TSession.h"
 #include "TTable.h"
 #include "TableLayout.h"
@@ -77,13 +77,9 @@ bool QuizFixture::visible(const char* objectName) const {
 
 QList<ResultRow> QuizFixture::results() const {
   TSession session;
-  TDatabase database(session);
-  database.setPath(folder.exeFolder());
-  database.Open();
-  TTable table(database);
-  table.TableName = QStringLiteral("Krecord.DB");
-  table.ReadOnly = true;
-  table.Open();
+  FolderTable opened(session, folder.exeFolder(), QStringLiteral("Krecord.DB"),
+                     FolderTable::Access::ReadOnly);
+  TTable& table = opened.table();
   QList<ResultRow> rows;
   for (; !table.Eof(); table.Next()) {
     rows.append({table.AsInteger(Col::UserID), table.AsString(Col::BookName),

@@ -7,6 +7,7 @@
 
 #include "BookPath.h"
 #include "DataFolder.h"
+#include "FolderTable.h"
 #include "MaintenanceWord.h"
 #include "QStringPrinter.h"
 #include "Settings.h"
@@ -44,13 +45,8 @@ QByteArray readAll(const QString& path) {
 QList<Question> readBook(const QString& path, const QList<QByteArray>& passwords) {
   TSession session;
   for (const QByteArray& password : passwords) session.AddPassword(password);
-  TDatabase db(session);
-  db.setPath(QFileInfo(path).absolutePath());
-  db.Open();
-  TTable table(db);
-  table.TableName = QFileInfo(path).fileName();
-  table.ReadOnly = true;
-  table.Open();
+  FolderTable opened = FolderTable::atPath(session, path, FolderTable::Access::ReadOnly);
+  TTable& table = opened.table();
   QList<Question> questions;
   for (qint64 id = 1; !table.IsEmpty() && !table.Eof(); table.Next(), ++id) {
     EXPECT_EQ(table.AsInteger(Col::QuestionID), id);

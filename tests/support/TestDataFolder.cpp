@@ -4,9 +4,9 @@
 #include <QFileInfo>
 
 #include "BookPath.h"
+#include "FolderTable.h"
 #include "MaintenanceWord.h"
 #include "Settings.h"
-#include "TDatabase.h"
 #include "TSession.h"
 #include "TTable.h"
 #include "TableFile.h"
@@ -38,12 +38,8 @@ QString TestDataFolder::addBook(const QString& fileName, const QList<TestQuestio
   TableFile::create(full, Layouts::book(), wordHash());
   TSession session;
   session.AddPassword(wordHash());
-  TDatabase db(session);
-  db.setPath(QFileInfo(full).absolutePath());
-  db.Open();
-  TTable table(db);
-  table.TableName = QFileInfo(full).fileName();
-  table.Open();
+  FolderTable opened = FolderTable::atPath(session, full, FolderTable::Access::Editable);
+  TTable& table = opened.table();
   for (const TestQuestion& q : questions) {
     table.Insert();
     table.SetField(Col::Question, q.question);
@@ -60,12 +56,8 @@ namespace {
 void appendRow(const QString& folder, const QString& tableName,
                const QList<std::pair<QString, QVariant>>& values, qint64* firstColumn = nullptr) {
   TSession session;
-  TDatabase db(session);
-  db.setPath(folder);
-  db.Open();
-  TTable table(db);
-  table.TableName = tableName;
-  table.Open();
+  FolderTable opened(session, folder, tableName, FolderTable::Access::Editable);
+  TTable& table = opened.table();
   table.Insert();
   for (const auto& [name, value] : values) table.SetField(name, value);
   table.Post();
@@ -75,8 +67,9 @@ void appendRow(const QString& folder, const QString& tableName,
 
 void TestDataFolder::addResult(qint64 userId, const QString& bookName, double rate,
                                const QDateTime& when) {
-  appendRow(dir_.path(), DataFiles::kRecord,
-            {{Col::UserID, userId}, {Col::BookName, bookName}, {Col::Rate, rate}, {Col::EDate, when}});
+  appendRow(
+      dir_.path(), DataFiles::kRecord,
+      {{Col::UserID, userId}, {Col::BookName, bookName}, {Col::Rate, rate}, {Col::EDate, when}});
 }
 
 qint64 TestDataFolder::addUser(const QString& name) {
@@ -88,13 +81,8 @@ qint64 TestDataFolder::addUser(const QString& name) {
 int TestDataFolder::rowCount(const QString& fileName) const {
   TSession session;
   session.AddPassword(wordHash());
-  TDatabase db(session);
-  db.setPath(QFileInfo(path(fileName)).absolutePath());
-  db.Open();
-  TTable table(db);
-  table.TableName = QFileInfo(fileName).fileName();
-  table.ReadOnly = true;
-  table.Open();
+  FolderTable opened = FolderTable::atPath(session, path(fileName), FolderTable::Access::ReadOnly);
+  TTable& table = opened.table();
   int count = 0;
   for (; !table.Eof() && !table.IsEmpty(); table.Next()) ++count;
   return count;
