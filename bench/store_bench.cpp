@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -17,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "DataFolder.h"
+#include "MaintenanceWord.h"
 #include "TDatabase.h"
 #include "TQuery.h"
 #include "TSession.h"
@@ -98,6 +101,28 @@ int main(int argc, char** argv) {
   session.AddPassword(kPassword);
   TDatabase database(session);
   database.setPath(dir.path());
+
+  // A new data folder as the set-up command makes it: the three shared tables
+  // and a sample book of 16 questions; hashing the word is timed apart.
+  {
+    QElapsedTimer hashing;
+    hashing.start();
+    const QByteArray hash = MaintenanceWord::hash(QStringLiteral("benchword"));
+    const double hashMs = hashing.nsecsElapsed() / 1e6;
+    QList<DataFolder::Question> sample;
+    for (int i = 0; i < 16; ++i)
+      sample.append({QStringLiteral("問題%1").arg(i), QStringLiteral("正答"),
+                     QStringLiteral("誤答一"), QStringLiteral("誤答二"), QStringLiteral("解説")});
+    int folderNumber = 0;
+    const double createMs = medianMs(5, [&] {
+      const QString folder = dir.filePath(QStringLiteral("datafolder%1").arg(folderNumber++));
+      QDir().mkpath(folder);
+      DataFolder::create(folder, hash, sample);
+    });
+    std::printf("creating a data folder: %.1f ms (median of 5); hashing the word: %.0f ms\n",
+                createMs, hashMs);
+    std::printf("peak RSS (VmHWM) after creating data folders: %s\n", qPrintable(peakRss()));
+  }
 
   QElapsedTimer setup;
   setup.start();
