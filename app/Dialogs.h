@@ -27,16 +27,16 @@ struct MessageRequest {
 struct FileRequest {
   // Filter in the form "description|patterns|description|patterns".
   QString filter;
-  QString defaultSuffix;  // added to a typed name without extension
-  QString initialFolder;  // empty: where the system puts it
-  QString fileName;       // filled into the file-name box
+  QString defaultSuffix;         // added to a typed name without extension
+  QString initialFolder;         // empty: where the system puts it
+  QString fileName;              // filled into the file-name box
   bool promptOverwrite = false;  // save dialogs: ask before replacing a file
 };
 
 struct InputRequest {
   QString caption;
   QString prompt;
-  QString text;       // initial text
+  QString text;        // initial text
   int maxBytes = 255;  // code page 932 bytes the edit box takes
 };
 

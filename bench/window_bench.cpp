@@ -263,8 +263,7 @@ int main(int argc, char** argv) {
 
   NullDialogs dialogs;
   Program program(data.dataFolder(),
-                      BenchData::settingsFile(data.dataFolder(), QStringLiteral("korubera")),
-                      dialogs);
+                  BenchData::settingsFile(data.dataFolder(), QStringLiteral("korubera")), dialogs);
   try {
     PaintWaiter painted(&program.formMenu);
     if (!program.start()) fail("the program would not start on the benchmark data");

@@ -29,7 +29,7 @@ class TQuery {
   void setParamText(const QString& name, const QString& value);
   void clearParam(const QString& name);
 
-  void Open();   // throws StoreError; runs the text and stands before the first row
+  void Open();  // throws StoreError; runs the text and stands before the first row
   void Close();
   bool Active() const;
 

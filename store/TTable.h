@@ -28,9 +28,9 @@ class TTable {
   TTable& operator=(const TTable&) = delete;
 
   // Set before Open.
-  QString TableName;   // file name, matched without regard to letter case
+  QString TableName;  // file name, matched without regard to letter case
   bool ReadOnly = false;
-  QString IndexName;   // a secondary index of the table, or empty
+  QString IndexName;  // a secondary index of the table, or empty
 
   // Opens the table and places the cursor on its first row (at end when the
   // table is empty). Throws StoreError when the file is missing, is not one of

@@ -16,7 +16,8 @@ void whenShown(const QString& objectName, std::function<void(QWidget*)> action, 
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, timer, [=] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible() && (objectName.isEmpty() || modal->objectName() == objectName)) {
+    if (modal && modal->isVisible() &&
+        (objectName.isEmpty() || modal->objectName() == objectName)) {
       timer->stop();
       timer->deleteLater();
       action(modal);
