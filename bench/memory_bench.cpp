@@ -193,12 +193,12 @@ int main(int argc, char** argv) {
   Row minimal{"minimal Qt window, empty", {}, {}, {}, {}};
   Row minimalText{"minimal Qt window with one Japanese label", {}, {}, {}, {}};
   Row real{"korubera idle (the real program)", {}, {}, {}, {}};
-  Row copyIdle{"program copy idle", {}, {}, {}, {}};
+  Row copyIdle{"Program class idle", {}, {}, {}, {}};
   Row quizSmall{"quiz, 10-question book", {}, {}, {}, {}};
   Row quizLarge{"quiz, 100,000-question book", {}, {}, {}, {}};
   Row reportSmall{"ranking open, 100 results", {}, {}, {}, {}};
   Row reportLarge{"ranking open, 1,000,000 results", {}, {}, {}, {}};
-  Row login{"program copy idle, then one login hash", {}, {}, {}, {}};
+  Row login{"Program class idle, then one login hash", {}, {}, {}, {}};
   for (int run = 0; run < runs; ++run) {
     const bool ok = measureProbe(args[2], args[4], minimal) &&
                     measureProbe(args[2], args[4], minimalText, {QStringLiteral("--text")}) &&
