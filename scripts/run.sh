@@ -15,7 +15,8 @@ data_folder=build/bin
 if [ ! -e "$data_folder/Krecord.DB" ]; then
   echo "データフォルダを準備します: $data_folder"
   "$data_folder/korubera-setup" init "$data_folder"
+else
+  echo "データフォルダ: $(cd "$data_folder" && pwd)"
 fi
 
-echo "データフォルダ: $(cd "$data_folder" && pwd)"
 exec "$data_folder/korubera"
