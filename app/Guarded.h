@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 #include "Boxes.h"
@@ -22,4 +23,13 @@ bool guarded(Dialogs& dialogs, QWidget* parent, Work&& work) {
     Boxes::exception(dialogs, parent, QString::fromLocal8Bit(error.what()));
     return false;
   }
+}
+
+// The same guard as a function object, for the data-bound controls and models
+// of a window: each piece of work they run is guarded() with `parent`.
+inline std::function<bool(const std::function<void()>&)> guardFor(Dialogs& dialogs,
+                                                                  QWidget* parent) {
+  return [&dialogs, parent](const std::function<void()>& work) {
+    return guarded(dialogs, parent, work);
+  };
 }

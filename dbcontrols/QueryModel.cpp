@@ -4,7 +4,7 @@
 
 #include "TQuery.h"
 
-QueryModel::QueryModel(TQuery& query, Guard guard, QObject* parent)
+QueryModel::QueryModel(TQuery& query, WorkGuard guard, QObject* parent)
     : QAbstractTableModel(parent), query_(query), guard_(std::move(guard)) {}
 
 void QueryModel::setColumns(const QList<GridColumn>& columns) {

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <functional>
 
+#include "WorkGuard.h"
+
 class TQuery;
 
 // How a grid shows one column of a query: which field, under what title,
@@ -31,14 +33,10 @@ class QueryModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  // Runs one piece of work that may throw StoreError and reports it; returns
-  // false when the work ended by an error. Reading further rows happens
-  // inside Qt's frames, where no exception may escape.
-  using Guard = std::function<bool(const std::function<void()>&)>;
-
   static constexpr int kPageSize = 200;
 
-  QueryModel(TQuery& query, Guard guard, QObject* parent = nullptr);
+  // Reading further rows happens inside Qt's frames, under `guard`.
+  QueryModel(TQuery& query, WorkGuard guard, QObject* parent = nullptr);
 
   // Columns as they are listed; query columns without an entry are shown
   // under their own name.
@@ -67,7 +65,7 @@ class QueryModel : public QAbstractTableModel {
   int entryIndex(int section) const;
 
   TQuery& query_;
-  Guard guard_;
+  WorkGuard guard_;
   QList<GridColumn> entries_;
   QStringList fieldNames_;
   QList<int> entryOfColumn_;  // per query column: index into entries_, or -1

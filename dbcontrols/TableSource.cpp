@@ -28,11 +28,11 @@ void TableSource::requireFields(const TTable& table, const QList<FieldDef>& expe
     const auto found = std::find_if(actual.begin(), actual.end(),
                                     [&](const FieldDef& f) { return f.name == want.name; });
     if (found == actual.end())
-      throw StoreError(table.filePath(), QStringLiteral("を編集できません"),
-                       QStringLiteral("列 %1 がありません").arg(want.name));
+      throwStoreError(table.filePath(), StoreAction::Edit, StoreCause::MissingColumn,
+                      QStringLiteral("列 %1 がありません").arg(want.name));
     if (found->kind != want.kind || found->capacity != want.capacity)
-      throw StoreError(table.filePath(), QStringLiteral("を編集できません"),
-                       QStringLiteral("列 %1 の種類か長さが問題集のものと違います").arg(want.name));
+      throwStoreError(table.filePath(), StoreAction::Edit, StoreCause::ColumnMismatch,
+                      QStringLiteral("列 %1 の種類か長さが問題集のものと違います").arg(want.name));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "TTable.h"
+#include "WorkGuard.h"
 
 // Binds data-bound controls to one table cursor and runs every table
 // operation for them. The source owns no table: the window opens one, hands it
@@ -24,13 +25,9 @@ class TableSource : public QObject {
   Q_OBJECT
 
  public:
-  // Runs `work` and turns a store error it throws into a message to the
-  // user; returns false when the work failed.
-  using Guard = std::function<bool(const std::function<void()>& work)>;
-
   explicit TableSource(QObject* parent = nullptr);
 
-  void setGuard(Guard guard) { guard_ = std::move(guard); }
+  void setGuard(WorkGuard guard) { guard_ = std::move(guard); }
 
   // Binds an opened table, or nullptr when the table is closed.
   void setTable(TTable* table);
@@ -97,7 +94,7 @@ class TableSource : public QObject {
   void checkBrowseMode();
 
   TTable* table_ = nullptr;
-  Guard guard_;
+  WorkGuard guard_;
   bool running_ = false;  // an operation is under way
   // Whether rows stand before and after the current one.
   bool hasPrior_ = false;

@@ -32,8 +32,7 @@ TFormEdit::TFormEdit(AppContext& ctx, QWidget* parent)
   Look::setFont(ui_->DBEdit3, 15);
   Look::setFont(ui_->DBEdit4, 15);
 
-  source_.setGuard(
-      [this](const std::function<void()>& work) { return guarded(ctx_.dialogs(), this, work); });
+  source_.setGuard(guardFor(ctx_.dialogs(), this));
   ui_->DBEdit1->bind(&source_, Col::QuestionID);
   ui_->DBMemo1->bind(&source_, Col::Question);
   ui_->DBMemo2->bind(&source_, Col::CorrectAnswer);

@@ -66,10 +66,7 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
   results_.SQL = ReportQueries::results(layout.order);
   bookList_.SQL = ReportQueries::bookList();
 
-  model_ = new QueryModel(
-      results_,
-      [this](const std::function<void()>& work) { return guarded(ctx_.dialogs(), this, work); },
-      this);
+  model_ = new QueryModel(results_, guardFor(ctx_.dialogs(), this), this);
   model_->setColumns(resultColumns(layout, locale_));
   ui_->DBGrid1->setQueryModel(model_);
 

@@ -25,7 +25,7 @@ QString settingsFileOf(const QString& folder) {
 QList<DataFolder::Question> sampleQuestions() {
   QFile file(kSampleResource);
   if (!file.open(QIODevice::ReadOnly))
-    throw StoreError(kSampleResource, QStringLiteral("を読み込めません"), file.errorString());
+    throwStoreError(kSampleResource, StoreAction::Load, StoreCause::Other, file.errorString());
   return DataFolder::parseQuestions(file.readAll(), QStringLiteral("sample_questions.tsv"));
 }
 
@@ -59,12 +59,13 @@ void changeWord(const QString& folder, const QStringList& books) {
   Settings settings(settingsFileOf(dir));
   if (settings.wordHash().isEmpty())
     throw StoreError(
+        StoreCause::NoWord,
         QStringLiteral("%1 に合言葉がありません。先に korubera-setup init %2 を実行してください。")
             .arg(settings.filePath(), dir));
   const QString current = WordInput::ask(QStringLiteral("今の合言葉: "));
   // Checked at once, before the new word is asked for.
   if (!MaintenanceWord::matches(current, settings.wordHash()))
-    throw StoreError(QStringLiteral("合言葉が違います。"));
+    throw StoreError(StoreCause::WrongWord, QStringLiteral("合言葉が違います。"));
   const QString newWord = WordInput::askNew(QStringLiteral("新しい合言葉: "));
 
   const QStringList changed = DataFolder::changeWord(dir, settings, current, newWord, books);

@@ -69,7 +69,7 @@ QString ask(const QString& prompt) {
   }
   if (!read) {
     std::cerr << '\n';
-    throw StoreError(QStringLiteral("合言葉が入力されませんでした。"));
+    throw StoreError(StoreCause::WordNotEntered, QStringLiteral("合言葉が入力されませんでした。"));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   QString word = QString::fromStdString(line);
@@ -81,7 +81,7 @@ QString askNew(const QString& prompt) {
   const QString word = ask(prompt);
   DataFolder::requireUsableWord(word);
   if (ask(QStringLiteral("もう一度入力してください: ")) != word)
-    throw StoreError(QStringLiteral("合言葉が一致しません。"));
+    throw StoreError(StoreCause::WordsDiffer, QStringLiteral("合言葉が一致しません。"));
   return word;
 }
 

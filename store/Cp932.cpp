@@ -30,6 +30,7 @@ class Converter {
   UConverter* get() const {
     if (!cnv_)
       throw StoreError(
+          StoreCause::Other,
           QStringLiteral("シフトJIS (windows-932) の変換表を ICU から読み込めません。"));
     return cnv_;
   }
@@ -109,8 +110,8 @@ QString unmappableMessage(char32_t ch) {
 void requireMappable(const QString& text, const QString& file) {
   const std::optional<char32_t> ch = firstUnmappable(text);
   if (!ch) return;
-  if (file.isEmpty()) throw StoreError(unmappableMessage(*ch));
-  throw StoreError(file, QStringLiteral("に保存できません"), unmappableMessage(*ch));
+  if (file.isEmpty()) throw StoreError(StoreCause::Unmappable, unmappableMessage(*ch));
+  throwStoreError(file, StoreAction::Save, StoreCause::Unmappable, unmappableMessage(*ch));
 }
 
 int byteLength(const QString& text) {
@@ -158,8 +159,8 @@ QString decode(const QByteArray& bytes) {
       ucnv_toUChars(cnv, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
                     bytes.constData(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
-    throw StoreError(QStringLiteral("シフトJISの文字列を変換できません: %1")
-                         .arg(QString::fromLatin1(u_errorName(status))));
+    throw StoreError(StoreCause::BadText, QStringLiteral("シフトJISの文字列を変換できません: %1")
+                                              .arg(QString::fromLatin1(u_errorName(status))));
   out.truncate(n);
   return out;
 }

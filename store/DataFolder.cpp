@@ -67,8 +67,8 @@ void createSampleBook(const QString& path, const QByteArray& password,
     TableFile::create(partial, Layouts::book(), password);
     fillBook(partial, password, questions);
     if (!QFile::rename(partial, path))
-      throw StoreError(path, QStringLiteral("を作れません"),
-                       QStringLiteral("作成したファイルの名前を変えられません"));
+      throwStoreError(path, StoreAction::Create, StoreCause::Unwritable,
+                      QStringLiteral("作成したファイルの名前を変えられません"));
   } catch (...) {
     QFile::remove(partial + QStringLiteral("-journal"));
     QFile::remove(partial);
@@ -86,8 +86,8 @@ QString dedupeKey(const QString& path) {
 
 QList<Question> parseQuestions(const QByteArray& text, const QString& source) {
   const auto fail = [&](int line, const QString& cause) -> void {
-    throw StoreError(source, QStringLiteral("を読み込めません"),
-                     line > 0 ? QStringLiteral("%1 行目: %2").arg(line).arg(cause) : cause);
+    throwStoreError(source, StoreAction::Load, StoreCause::BadText,
+                    line > 0 ? QStringLiteral("%1 行目: %2").arg(line).arg(cause) : cause);
   };
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = utf8(text);
@@ -137,23 +137,24 @@ QList<Question> parseQuestions(const QByteArray& text, const QString& source) {
 }
 
 void requireUsableWord(const QString& word) {
-  if (word.isEmpty()) throw StoreError(QStringLiteral("合言葉が空です。"));
+  if (word.isEmpty())
+    throw StoreError(StoreCause::UnusableWord, QStringLiteral("合言葉が空です。"));
   if (const std::optional<char32_t> ch = cp932::firstUnmappable(word))
     throw StoreError(
+        StoreCause::UnusableWord,
         QStringLiteral("合言葉に使えない文字があります: %1").arg(cp932::unmappableMessage(*ch)));
   if (cp932::byteLength(word) > kLoginCapacity)
     throw StoreError(
+        StoreCause::UnusableWord,
         QStringLiteral("合言葉が長すぎます (シフトJISで %1 バイトまでです)。").arg(kLoginCapacity));
 }
 
 QStringList create(const QString& folder, const QByteArray& password,
                    const QList<Question>& sample) {
-  if (password.isEmpty())
-    throw StoreError(folder, QStringLiteral("にデータフォルダを作れません"),
-                     QStringLiteral("合言葉が設定されていません"));
+  if (password.isEmpty()) throwStoreError(folder, StoreAction::Create, StoreCause::NoWord);
   if (!QDir().mkpath(folder))
-    throw StoreError(folder, QStringLiteral("を作れません"),
-                     QStringLiteral("フォルダを作成できません"));
+    throwStoreError(folder, StoreAction::Create, StoreCause::Unwritable,
+                    QStringLiteral("フォルダを作成できません"));
   const QString dir = QFileInfo(folder).absoluteFilePath();
 
   struct Part {
@@ -194,10 +195,10 @@ QStringList changeWord(const QString& folder, Settings& settings, const QString&
                        const QString& newWord, const QStringList& books) {
   const QByteArray oldHash = settings.wordHash();
   if (oldHash.isEmpty())
-    throw StoreError(settings.filePath(), QStringLiteral("に合言葉がありません"),
-                     QStringLiteral("先にデータフォルダを準備してください"));
+    throwStoreError(settings.filePath(), StoreAction::Read, StoreCause::NoWord,
+                    QStringLiteral("合言葉がありません。先にデータフォルダを準備してください"));
   if (!MaintenanceWord::matches(currentWord, oldHash))
-    throw StoreError(QStringLiteral("今の合言葉が違います。"));
+    throw StoreError(StoreCause::WrongWord, QStringLiteral("今の合言葉が違います。"));
   requireUsableWord(newWord);
   const QByteArray newHash = MaintenanceWord::hash(newWord);
 
@@ -239,9 +240,10 @@ QStringList changeWord(const QString& folder, Settings& settings, const QString&
       }
     }
     if (stuck.isEmpty()) throw;
-    throw StoreError(error.message() +
-                     QStringLiteral("\n次のファイルは新しい合言葉で保護されたままです: ") +
-                     stuck.join(QStringLiteral(", ")));
+    throw StoreError(error.cause(),
+                     error.message() +
+                         QStringLiteral("\n次のファイルは新しい合言葉で保護されたままです: ") +
+                         stuck.join(QStringLiteral(", ")));
   }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 [[noreturn]] void refuse(const FieldDef& field, const QVariant& value, const QString& path,
                          const QString& kind) {
-  throwStoreError(path, StoreAction::Write,
+  throwStoreError(path, StoreAction::Write, StoreCause::BadValue,
                   QStringLiteral("列 %1 に入れる値 \"%2\" が%3ではありません")
                       .arg(field.name, value.toString(), kind));
 }

@@ -17,7 +17,9 @@ constexpr size_t kHashBytes = 32;
 
 void initSodium() {
   static const bool ready = sodium_init() >= 0;
-  if (!ready) throw StoreError(QStringLiteral("暗号ライブラリ (libsodium) を初期化できません。"));
+  if (!ready)
+    throw StoreError(StoreCause::CryptoUnavailable,
+                     QStringLiteral("暗号ライブラリ (libsodium) を初期化できません。"));
 }
 
 // Wipes a buffer that held the word before its memory is released.
@@ -46,6 +48,7 @@ QByteArray hash(const QString& word) {
                     crypto_pwhash_ALG_ARGON2ID13);
   if (failed != 0)
     throw StoreError(
+        StoreCause::OutOfMemory,
         QStringLiteral("保守用の合言葉のハッシュを計算できません: メモリが足りません。"));
   std::array<char, kHashBytes * 2 + 1> hex{};
   sodium_bin2hex(hex.data(), hex.size(), out.data(), out.size());

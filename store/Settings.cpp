@@ -29,8 +29,8 @@ struct FileText {
 };
 
 [[noreturn]] void throwUnwritable(const QString& filePath) {
-  throw StoreError(
-      QStringLiteral("%1 に書き込めません").arg(QFileInfo(filePath).absoluteFilePath()));
+  throwStoreError(QFileInfo(filePath).absoluteFilePath(), StoreAction::Write,
+                  StoreCause::Unwritable);
 }
 
 // Nothing when the file does not exist or cannot be read; reading then gives

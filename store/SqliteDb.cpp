@@ -8,63 +8,49 @@
 
 namespace {
 
-QString actionText(StoreAction action) {
-  switch (action) {
-    case StoreAction::Open:
-      return QStringLiteral("を開けません");
-    case StoreAction::Read:
-      return QStringLiteral("を読めません");
-    case StoreAction::Write:
-      return QStringLiteral("に書き込めません");
-    case StoreAction::Create:
-      return QStringLiteral("を作れません");
-    case StoreAction::Query:
-      return QStringLiteral("の問い合わせを実行できません");
-  }
-  return {};
-}
-
-QString causeOf(int resultCode, const QString& sqliteMessage) {
+StoreCause causeOf(int resultCode) {
   switch (resultCode & 0xff) {
     case SQLITE_NOTADB:
-      return QStringLiteral("コルベラのテーブルではありません");
+      return StoreCause::NotATable;
     case SQLITE_CORRUPT:
-      return QStringLiteral("ファイルが壊れています");
+      return StoreCause::Corrupt;
     case SQLITE_CANTOPEN:
-      return QStringLiteral("ファイルにアクセスできません");
+      return StoreCause::CannotAccess;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return QStringLiteral("ほかのプログラムが使用中です");
+      return StoreCause::Busy;
     case SQLITE_READONLY:
-      return QStringLiteral("書き込みが禁止されています");
+      return StoreCause::ReadOnly;
     case SQLITE_FULL:
-      return QStringLiteral("ディスクがいっぱいです");
+      return StoreCause::DiskFull;
     case SQLITE_IOERR:
-      return QStringLiteral("ディスクの読み書きに失敗しました");
+      return StoreCause::IoError;
     case SQLITE_PERM:
     case SQLITE_AUTH:
-      return QStringLiteral("アクセスが許可されていません");
+      return StoreCause::AccessDenied;
     case SQLITE_NOMEM:
-      return QStringLiteral("メモリが足りません");
+      return StoreCause::OutOfMemory;
     case SQLITE_CONSTRAINT:
-      return QStringLiteral("値が制約に反します (%1)").arg(sqliteMessage);
+      return StoreCause::Constraint;
     default:
-      break;
+      return StoreCause::Engine;
   }
-  const QString message =
-      sqliteMessage.isEmpty() ? QString::fromUtf8(sqlite3_errstr(resultCode)) : sqliteMessage;
-  return QStringLiteral("テーブルエンジンのエラーです (%1)").arg(message);
 }
 
 }  // namespace
 
-void throwStoreError(const QString& path, StoreAction action, const QString& cause) {
-  throw StoreError(path, actionText(action), cause);
-}
-
 void throwSqliteError(const QString& path, StoreAction action, int resultCode,
                       const QString& sqliteMessage) {
-  throwStoreError(path, action, causeOf(resultCode, sqliteMessage));
+  const StoreCause cause = causeOf(resultCode);
+  QString detail;
+  if (cause == StoreCause::Constraint) {
+    detail = QStringLiteral("%1 (%2)").arg(storeCauseText(cause), sqliteMessage);
+  } else if (cause == StoreCause::Engine) {
+    const QString message =
+        sqliteMessage.isEmpty() ? QString::fromUtf8(sqlite3_errstr(resultCode)) : sqliteMessage;
+    detail = QStringLiteral("%1 (%2)").arg(storeCauseText(cause), message);
+  }
+  throwStoreError(path, action, cause, detail);
 }
 
 QString quoteIdentifier(const QString& name) {

@@ -8,13 +8,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// What the store was doing when something failed; it picks the wording of the
-// error ("<file> を開けません: ...").
-enum class StoreAction { Open, Read, Write, Create, Query };
+#include "StoreError.h"
 
-// Builds the store's error for `path`. The one place where the wording of
-// every failure of the table engine adapter is chosen.
-[[noreturn]] void throwStoreError(const QString& path, StoreAction action, const QString& cause);
+// Builds the store's error for `path` from an SQLite result code: the one
+// place where the engine's failures are given a cause.
 [[noreturn]] void throwSqliteError(const QString& path, StoreAction action, int resultCode,
                                    const QString& sqliteMessage = {});
 

@@ -109,7 +109,8 @@ void TQuery::Impl::attachTables(Run& r, const QString& folder, const QString& te
     try {
       attach.step(StoreAction::Open);
     } catch (const StoreError&) {
-      throwStoreError(path, StoreAction::Open, QStringLiteral("問い合わせに加えられません"));
+      throwStoreError(path, StoreAction::Open, StoreCause::CannotAccess,
+                      QStringLiteral("問い合わせに加えられません"));
     }
     r.db.exec(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
                   .arg(quoteIdentifier(name), schema, TableSchema::kTableName),
@@ -152,7 +153,8 @@ void TQuery::Open() {
   const QString folder = DatabaseName;
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     throwStoreError(folder.isEmpty() ? QStringLiteral("(フォルダー未指定)") : folder,
-                    StoreAction::Query, QStringLiteral("フォルダーがありません"));
+                    StoreAction::Query, StoreCause::Missing,
+                    QStringLiteral("フォルダーがありません"));
   const QString text = SQL.join(QLatin1Char('\n'));
 
   Impl::Run r;

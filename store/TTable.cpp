@@ -48,20 +48,22 @@ struct TTable::Impl {
   bool settingKey = false;
   QVariant searchKey;
 
-  [[noreturn]] void fail(StoreAction action, const QString& cause) const {
-    throwStoreError(path, action, cause);
+  [[noreturn]] void fail(StoreAction action, StoreCause cause, const QString& detail = {}) const {
+    throwStoreError(path, action, cause, detail);
   }
 
   const FieldDef& field(int index) const {
     if (index < 0 || index >= fields.size())
-      fail(StoreAction::Read, QStringLiteral("列番号 %1 の列はありません").arg(index));
+      fail(StoreAction::Read, StoreCause::MissingColumn,
+           QStringLiteral("列番号 %1 の列はありません").arg(index));
     return fields[index];
   }
 
   int indexOf(const QString& name) const {
     for (int i = 0; i < fields.size(); ++i)
       if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    fail(StoreAction::Read, QStringLiteral("列 %1 がありません").arg(name));
+    fail(StoreAction::Read, StoreCause::MissingColumn,
+         QStringLiteral("列 %1 がありません").arg(name));
   }
 
   // Steps `stmt` once; on a row, makes it the current row. The statement is
@@ -137,12 +139,12 @@ struct TTable::Impl {
   void requireActive() const {
     if (state == State::Inactive)
       throwStoreError(path.isEmpty() ? QStringLiteral("(テーブル)") : path, StoreAction::Read,
-                      QStringLiteral("テーブルが開かれていません"));
+                      StoreCause::NotOpen);
   }
 
   void requireWritable() const {
     requireActive();
-    if (readOnly) fail(StoreAction::Write, QStringLiteral("読み取り専用で開かれています"));
+    if (readOnly) fail(StoreAction::Write, StoreCause::ReadOnlyTable);
   }
 
   bool editing() const { return state == State::Insert || state == State::Edit; }
@@ -251,7 +253,7 @@ void TTable::Impl::post() {
     if (inserting) {
       rowid = sqlite3_last_insert_rowid(db.get());
     } else if (sqlite3_changes(db.get()) == 0) {
-      fail(StoreAction::Write, QStringLiteral("この行はほかで削除されています"));
+      fail(StoreAction::Write, StoreCause::RowDeleted);
     }
   });
   state = State::Browse;
@@ -273,7 +275,7 @@ void TTable::Open() {
   const QString path = TableFile::resolve(database_.path(), TableName);
   if (path.isEmpty())
     throwStoreError(QDir(database_.path()).filePath(TableName), StoreAction::Open,
-                    QStringLiteral("ファイルがありません"));
+                    StoreCause::Missing);
 
   auto impl = std::make_unique<Impl>();
   impl->path = path;
@@ -416,8 +418,9 @@ QDateTime TTable::AsDateTime(int index) const {
   if (value.isNull()) return {};
   const QDateTime dateTime = FieldValue::parseDateTime(value);
   if (!dateTime.isValid())
-    d_->fail(StoreAction::Read, QStringLiteral("列 %1 の値 \"%2\" は日時ではありません")
-                                    .arg(d_->fields[index].name, value.toString()));
+    d_->fail(StoreAction::Read, StoreCause::BadValue,
+             QStringLiteral("列 %1 の値 \"%2\" は日時ではありません")
+                 .arg(d_->fields[index].name, value.toString()));
   return dateTime;
 }
 QDateTime TTable::AsDateTime(const QString& name) const { return AsDateTime(FieldIndex(name)); }
@@ -445,9 +448,9 @@ void TTable::Edit() {
 void TTable::SetField(int index, const QVariant& value) {
   d_->requireWritable();
   const FieldDef& field = d_->field(index);
-  if (!d_->editing()) d_->fail(StoreAction::Write, QStringLiteral("行が編集中ではありません"));
+  if (!d_->editing()) d_->fail(StoreAction::Write, StoreCause::NotEditing);
   if (field.kind == FieldKind::AutoInc)
-    d_->fail(StoreAction::Write,
+    d_->fail(StoreAction::Write, StoreCause::AutoIncrement,
              QStringLiteral("列 %1 は自動で番号が振られるため変更できません").arg(field.name));
   d_->pending[index] = FieldValue::toStored(field, value, d_->path);
 }
@@ -480,7 +483,8 @@ void TTable::Delete() {
     Cancel();
     return;
   }
-  if (!d_->hasRow) d_->fail(StoreAction::Write, QStringLiteral("削除する行がありません"));
+  if (!d_->hasRow)
+    d_->fail(StoreAction::Write, StoreCause::NoRow, QStringLiteral("削除する行がありません"));
   const Position from = d_->position;
   d_->db.writeTransaction([&] {
     d_->remove.bind(1, from.rowid);
@@ -507,7 +511,8 @@ void TTable::SetKey() {
   d_->requireActive();
   settle(*this);
   if (!d_->byKey.valid())
-    d_->fail(StoreAction::Read, QStringLiteral("キーとなる列がないため探せません"));
+    d_->fail(StoreAction::Read, StoreCause::KeySearch,
+             QStringLiteral("キーとなる列がないため探せません"));
   d_->settingKey = true;
   d_->searchKey = {};
 }
@@ -515,17 +520,20 @@ void TTable::SetKey() {
 void TTable::SetKeyField(const QString& name, const QVariant& value) {
   d_->requireActive();
   if (!d_->settingKey)
-    d_->fail(StoreAction::Read, QStringLiteral("SetKey の前にキーは設定できません"));
+    d_->fail(StoreAction::Read, StoreCause::KeySearch,
+             QStringLiteral("SetKey の前にキーは設定できません"));
   const int column = d_->keyColumn >= 0 ? d_->keyColumn : d_->autoIncColumn;
   const FieldDef& field = d_->fields[column];
   if (field.name.compare(name, Qt::CaseInsensitive) != 0)
-    d_->fail(StoreAction::Read, QStringLiteral("列 %1 はキーではありません").arg(name));
+    d_->fail(StoreAction::Read, StoreCause::NotAKey,
+             QStringLiteral("列 %1 はキーではありません").arg(name));
   d_->searchKey = FieldValue::toKey(field, value, d_->path);
 }
 
 bool TTable::GotoKey() {
   d_->requireActive();
-  if (!d_->settingKey) d_->fail(StoreAction::Read, QStringLiteral("SetKey が呼ばれていません"));
+  if (!d_->settingKey)
+    d_->fail(StoreAction::Read, StoreCause::KeySearch, QStringLiteral("SetKey が呼ばれていません"));
   d_->settingKey = false;
   d_->byKey.bind(1, d_->searchKey);
   if (!d_->load(d_->byKey)) return false;

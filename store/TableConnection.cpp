@@ -19,11 +19,10 @@ void inspect(TableConnection& table, const TSession& session) {
   // here by its missing application id.
   if (db.queryInt(QStringLiteral("PRAGMA application_id"), StoreAction::Open) !=
       TableFile::kApplicationId)
-    throwStoreError(db.path(), StoreAction::Open,
-                    QStringLiteral("コルベラのテーブルではありません"));
+    throwStoreError(db.path(), StoreAction::Open, StoreCause::NotATable);
   const qint64 version = db.queryInt(QStringLiteral("PRAGMA user_version"), StoreAction::Open);
   if (version != TableFile::kFormatVersion)
-    throwStoreError(db.path(), StoreAction::Open,
+    throwStoreError(db.path(), StoreAction::Open, StoreCause::UnsupportedFormat,
                     QStringLiteral("このコルベラでは読めない形式です (形式 %1)").arg(version));
   table.fields = TableSchema::readFields(db);
   table.isProtected = TableProtection::isProtected(db);
@@ -49,13 +48,10 @@ bool usesWriteAheadLog(const QString& path) {
 
 TableConnection openTableFile(const QString& path, TableAccess access, const TSession& session) {
   const QFileInfo info(path);
-  if (info.isDir())
-    throwStoreError(path, StoreAction::Open,
-                    QStringLiteral("フォルダーです (テーブルのファイルではありません)"));
-  if (!info.exists())
-    throwStoreError(path, StoreAction::Open, QStringLiteral("ファイルがありません"));
+  if (info.isDir()) throwStoreError(path, StoreAction::Open, StoreCause::IsFolder);
+  if (!info.exists()) throwStoreError(path, StoreAction::Open, StoreCause::Missing);
   if (usesWriteAheadLog(path))
-    throwStoreError(path, StoreAction::Open,
+    throwStoreError(path, StoreAction::Open, StoreCause::UnsupportedFormat,
                     QStringLiteral("WAL モードのファイルには対応していません"));
 
   constexpr int kReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;

@@ -14,18 +14,18 @@
 namespace TableFile {
 
 void create(const QString& path, const TableLayout& layout, const QByteArray& password) {
-  if (layout.fields.isEmpty())
-    throwStoreError(path, StoreAction::Create, QStringLiteral("列がありません"));
+  if (layout.fields.isEmpty()) throwStoreError(path, StoreAction::Create, StoreCause::NoColumns);
   if (layout.isProtected && password.isEmpty())
-    throwStoreError(path, StoreAction::Create, QStringLiteral("パスワードが指定されていません"));
+    throwStoreError(path, StoreAction::Create, StoreCause::NoPassword,
+                    QStringLiteral("パスワードが指定されていません"));
 
   // Claim the name first, so that an existing file is never overwritten.
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    const QString cause = QFileInfo::exists(path) || QFileInfo(path).isSymLink()
-                              ? QStringLiteral("ファイルがすでにあります")
-                              : QStringLiteral("ファイルを作れません (%1)").arg(file.errorString());
-    throwStoreError(path, StoreAction::Create, cause);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+      throwStoreError(path, StoreAction::Create, StoreCause::Exists);
+    throwStoreError(path, StoreAction::Create, StoreCause::Unwritable,
+                    QStringLiteral("ファイルを作れません (%1)").arg(file.errorString()));
   }
   file.close();
 
@@ -55,11 +55,10 @@ void create(const QString& path, const TableLayout& layout, const QByteArray& pa
 
 void reprotect(const QString& path, TSession& session, const QByteArray& newPassword) {
   if (newPassword.isEmpty())
-    throwStoreError(path, StoreAction::Write, QStringLiteral("パスワードが指定されていません"));
+    throwStoreError(path, StoreAction::Write, StoreCause::NoPassword,
+                    QStringLiteral("パスワードが指定されていません"));
   const TableConnection table = openTableFile(path, TableAccess::ReadWrite, session);
-  if (!table.isProtected)
-    throwStoreError(path, StoreAction::Write,
-                    QStringLiteral("パスワードで保護されたテーブルではありません"));
+  if (!table.isProtected) throwStoreError(path, StoreAction::Write, StoreCause::NotProtected);
   table.db.writeTransaction([&] { TableProtection::store(table.db, newPassword); });
 }
 

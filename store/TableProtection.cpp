@@ -13,7 +13,7 @@ constexpr int kMacBytes = 32;
 
 void requireSodium(const QString& path, StoreAction action) {
   static const bool ready = sodium_init() >= 0;
-  if (!ready) throwStoreError(path, action, QStringLiteral("暗号ライブラリを初期化できません"));
+  if (!ready) throwStoreError(path, action, StoreCause::CryptoUnavailable);
 }
 
 // BLAKE2b keyed with the salt over the password: any password length works,
@@ -47,19 +47,15 @@ void check(const SqliteDb& db, const TSession& session) {
   }
   row.reset();
   if (rows != 1 || salt.size() != kSaltBytes || mac.size() != kMacBytes)
-    throwStoreError(db.path(), StoreAction::Open,
-                    QStringLiteral("パスワードの保護情報が壊れています"));
+    throwStoreError(db.path(), StoreAction::Open, StoreCause::ProtectionDamaged);
   if (session.passwords().isEmpty())
-    throwStoreError(
-        db.path(), StoreAction::Open,
-        QStringLiteral("パスワードで保護されています (パスワードが登録されていません)"));
+    throwStoreError(db.path(), StoreAction::Open, StoreCause::NoPassword);
   bool matched = false;
   for (const QByteArray& password : session.passwords()) {
     const QByteArray candidate = macOf(salt, password);
     matched |= sodium_memcmp(candidate.constData(), mac.constData(), kMacBytes) == 0;
   }
-  if (!matched)
-    throwStoreError(db.path(), StoreAction::Open, QStringLiteral("パスワードが違います"));
+  if (!matched) throwStoreError(db.path(), StoreAction::Open, StoreCause::WrongPassword);
 }
 
 void store(const SqliteDb& db, const QByteArray& password) {

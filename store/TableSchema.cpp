@@ -29,8 +29,8 @@ QString declaredType(const FieldDef& field) {
   return {};
 }
 
-[[noreturn]] void refuse(const SqliteDb& db, const QString& cause) {
-  throwStoreError(db.path(), StoreAction::Open, cause);
+[[noreturn]] void refuse(const SqliteDb& db, StoreCause cause, const QString& detail = {}) {
+  throwStoreError(db.path(), StoreAction::Open, cause, detail);
 }
 
 FieldDef fieldOf(const SqliteDb& db, const QString& name, const QString& type, bool primaryKey,
@@ -47,7 +47,8 @@ FieldDef fieldOf(const SqliteDb& db, const QString& name, const QString& type, b
     const int capacity = match.captured(1).toInt(&ok);
     if (ok && capacity > 0) return {name, FieldKind::Text, capacity};
   }
-  refuse(db, QStringLiteral("列 %1 の型 \"%2\" には対応していません").arg(name, type));
+  refuse(db, StoreCause::UnsupportedColumn,
+         QStringLiteral("列 %1 の型 \"%2\" には対応していません").arg(name, type));
 }
 
 bool isRowidName(const QString& name) {
@@ -78,7 +79,8 @@ QList<FieldDef> readFields(const SqliteDb& db) {
       StoreAction::Open);
   schema.bind(1, kTableName);
   if (!schema.step(StoreAction::Open))
-    refuse(db, QStringLiteral("テーブルの本体 (%1) がありません").arg(kTableName));
+    refuse(db, StoreCause::NotATable,
+           QStringLiteral("テーブルの本体 (%1) がありません").arg(kTableName));
   const QString sql = schema.columnText(0);
   schema.reset();
   // Rows are addressed by rowid; a table without one is not ours.
@@ -87,7 +89,7 @@ QList<FieldDef> readFields(const SqliteDb& db) {
                                                 QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression kAutoIncrement(QStringLiteral(R"(\bAUTOINCREMENT\b)"),
                                                  QRegularExpression::CaseInsensitiveOption);
-  if (sql.contains(kWithoutRowid)) refuse(db, QStringLiteral("コルベラのテーブルではありません"));
+  if (sql.contains(kWithoutRowid)) refuse(db, StoreCause::NotATable);
   const bool autoIncrement = sql.contains(kAutoIncrement);
 
   struct Column {
@@ -107,7 +109,8 @@ QList<FieldDef> readFields(const SqliteDb& db) {
   QList<FieldDef> fields;
   for (const Column& column : columns) {
     if (isRowidName(column.name))
-      refuse(db, QStringLiteral("列名 %1 には対応していません").arg(column.name));
+      refuse(db, StoreCause::UnsupportedColumn,
+             QStringLiteral("列名 %1 には対応していません").arg(column.name));
     fields << fieldOf(db, column.name, column.type, column.primaryKey && keyColumns == 1,
                       autoIncrement);
   }
@@ -122,7 +125,7 @@ QString indexColumn(const SqliteDb& db, const QString& indexName) {
   find.bind(1, indexName);
   find.bind(2, kTableName);
   if (!find.step(StoreAction::Open))
-    refuse(db, QStringLiteral("索引 %1 がありません").arg(indexName));
+    refuse(db, StoreCause::MissingIndex, QStringLiteral("索引 %1 がありません").arg(indexName));
   const QString storedName = find.columnText(0);
   find.reset();
 
@@ -130,7 +133,8 @@ QString indexColumn(const SqliteDb& db, const QString& indexName) {
       QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"), StoreAction::Open);
   columns.bind(1, storedName);
   if (!columns.step(StoreAction::Open) || columns.column(0).isNull())
-    refuse(db, QStringLiteral("索引 %1 には対応していません").arg(indexName));
+    refuse(db, StoreCause::MissingIndex,
+           QStringLiteral("索引 %1 には対応していません").arg(indexName));
   return columns.columnText(0);
 }
 

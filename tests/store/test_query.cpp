@@ -152,21 +152,21 @@ TEST_F(QueryTest, RefusedFilesAndBadTextAreErrorsNamingTheirFile) {
     QString file;  // replaced by text before the query, when not empty
     QStringList sql;
     QString named;  // expected in the message
-    QString cause;
+    StoreCause cause;
   } cases[] = {
       {"unknown column",
        {},
        {QStringLiteral("SELECT Krecord.Score FROM \"Krecord.DB\" Krecord")},
        dir.path(),
-       QStringLiteral("Score")},
+       StoreCause::Engine},
       {"missing table",
        {},
        {QStringLiteral("SELECT * FROM \"Kresult.DB\"")},
        dir.path(),
-       QStringLiteral("Kresult.DB")},
+       StoreCause::Engine},
       // Last: it spoils Krecord.DB.
       {"not a table", QStringLiteral("Krecord.DB"), kBookList, path(QStringLiteral("Krecord.DB")),
-       QStringLiteral("コルベラのテーブルではありません")},
+       StoreCause::NotATable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,9 +176,9 @@ TEST_F(QueryTest, RefusedFilesAndBadTextAreErrorsNamingTheirFile) {
       before = fileBytes(path(c.file));
     }
     query.SQL = c.sql;
-    const QString message = storeErrorOf([&] { query.Open(); });
-    EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
-    EXPECT_TRUE(message.contains(c.cause)) << message.toStdString();
+    const CaughtError error = storeErrorOf([&] { query.Open(); });
+    EXPECT_TRUE(error.message.contains(c.named)) << error.message.toStdString();
+    EXPECT_EQ(error.cause, c.cause) << error.message.toStdString();
     EXPECT_FALSE(query.Active());
     if (!c.file.isEmpty()) {
       EXPECT_EQ(fileBytes(path(c.file)), before);
@@ -197,10 +197,9 @@ TEST_F(QueryTest, ProtectedTablesNeedARegisteredPassword) {
   TQuery other(stranger);
   other.DatabaseName = dir.path();
   other.SQL = query.SQL;
-  const QString message = storeErrorOf([&] { other.Open(); });
-  EXPECT_TRUE(message.contains(path(QStringLiteral("Book.kqb"))) &&
-              message.contains(QStringLiteral("パスワード")))
-      << message.toStdString();
+  const CaughtError error = storeErrorOf([&] { other.Open(); });
+  EXPECT_EQ(error.file, path(QStringLiteral("Book.kqb")));
+  EXPECT_EQ(error.cause, StoreCause::NoPassword) << error.message.toStdString();
 }
 
 }  // namespace

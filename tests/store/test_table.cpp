@@ -53,8 +53,7 @@ TEST_F(TableTest, AnEmptyTableIsAtEndAtOnce) {
   table.Next();
   table.Prior();
   EXPECT_TRUE(table.Eof());
-  EXPECT_TRUE(
-      storeErrorOf([&] { table.Delete(); }).contains(QStringLiteral("削除する行がありません")));
+  EXPECT_EQ(storeErrorOf([&] { table.Delete(); }).cause, StoreCause::NoRow);
 }
 
 TEST_F(TableTest, EofTurnsTrueOnlyWhenNextIsCalledOnTheLastRow) {
@@ -123,10 +122,11 @@ TEST_F(TableTest, PostAssignsTheAutoIncrementValueAndStoresTheRowAtOnce) {
 
   // Seen by any other reader as soon as Post returns.
   EXPECT_EQ(column(book, Col::Correct), QStringList{QStringLiteral("東京")});
-  EXPECT_TRUE(storeErrorOf([&] {
-                table.Insert();
-                table.SetField(Col::QuestionID, 9);
-              }).contains(QStringLiteral("QuestionID")));
+  EXPECT_EQ(storeErrorOf([&] {
+              table.Insert();
+              table.SetField(Col::QuestionID, 9);
+            }).cause,
+            StoreCause::AutoIncrement);
 }
 
 TEST_F(TableTest, NumbersOfDeletedRowsAreNeverGivenAgain) {
@@ -245,9 +245,10 @@ TEST_F(TableTest, TextWithoutACodePage932FormIsRefused) {
   TTable& table = open(book);
   table.Insert();
   table.SetField(Col::Question, QStringLiteral("ok"));
-  const QString message =
+  const CaughtError error =
       storeErrorOf([&] { table.SetField(Col::Correct, QStringLiteral("絵文字😀")); });
-  EXPECT_TRUE(message.contains(path(book))) << message.toStdString();
+  EXPECT_EQ(error.file, path(book));
+  EXPECT_EQ(error.cause, StoreCause::Unmappable);
   EXPECT_EQ(table.state(), TTable::State::Insert);
   EXPECT_FALSE(table.Value(Col::Correct).isValid());
   table.Post();
@@ -261,9 +262,9 @@ TEST_F(TableTest, ReadOnlyTablesRefuseEveryWrite) {
   const std::function<void()> writes[] = {[&] { table.Insert(); }, [&] { table.Edit(); },
                                           [&] { table.Delete(); }};
   for (const auto& write : writes) {
-    const QString message = storeErrorOf(write);
-    EXPECT_TRUE(message.contains(path(book)) && message.contains(QStringLiteral("読み取り専用")))
-        << message.toStdString();
+    const CaughtError error = storeErrorOf(write);
+    EXPECT_EQ(error.file, path(book));
+    EXPECT_EQ(error.cause, StoreCause::ReadOnlyTable) << error.message.toStdString();
     EXPECT_EQ(table.state(), TTable::State::Browse);
   }
   table.Close();
@@ -288,12 +289,12 @@ TEST_F(TableTest, NumbersAndDateTimesKeepTheirKind) {
             QStringLiteral("2024-05-01T09:30:15.250"));
 
   table.Edit();
-  EXPECT_TRUE(storeErrorOf([&] {
-                table.SetField(Col::Rate, QStringLiteral("many"));
-              }).contains(QStringLiteral("Rate")));
-  EXPECT_TRUE(storeErrorOf([&] {
-                table.SetField(Col::EDate, QStringLiteral("yesterday"));
-              }).contains(QStringLiteral("EDate")));
+  for (const auto& [column, value] : {std::pair{Col::Rate, QStringLiteral("many")},
+                                      std::pair{Col::EDate, QStringLiteral("yesterday")}}) {
+    const CaughtError error = storeErrorOf([&] { table.SetField(column, value); });
+    EXPECT_EQ(error.cause, StoreCause::BadValue);
+    EXPECT_TRUE(error.message.contains(column)) << error.message.toStdString();
+  }
   table.SetField(Col::Rate, QStringLiteral("66.7"));
   table.Post();
   EXPECT_DOUBLE_EQ(table.AsFloat(Col::Rate), 66.7);
@@ -326,9 +327,7 @@ TEST_F(TableTest, KeyedSearchOnTheIndexFindsOrLeavesTheCursor) {
     EXPECT_EQ(table.AsInteger(Col::UserID), c.userId != 0 ? c.userId : 2);
   }
   table.SetKey();
-  EXPECT_TRUE(storeErrorOf([&] {
-                table.SetKeyField(Col::UserID, 1);
-              }).contains(QStringLiteral("キーではありません")));
+  EXPECT_EQ(storeErrorOf([&] { table.SetKeyField(Col::UserID, 1); }).cause, StoreCause::NotAKey);
 }
 
 TEST_F(TableTest, KeyedSearchWithoutIndexUsesThePrimaryKey) {
@@ -384,15 +383,15 @@ TEST_F(TableTest, AFailedPostOrDeleteLeavesRowAndStateAsTheyWere) {
     other.exec("BEGIN IMMEDIATE");
     table.Insert();
     table.SetField(Col::Question, QStringLiteral("pending"));
-    QString message = storeErrorOf([&] { table.Post(); });
-    EXPECT_TRUE(message.contains(path(book)) && message.contains(QStringLiteral("使用中")))
-        << message.toStdString();
+    CaughtError error = storeErrorOf([&] { table.Post(); });
+    EXPECT_EQ(error.file, path(book));
+    EXPECT_EQ(error.cause, StoreCause::Busy) << error.message.toStdString();
     EXPECT_EQ(table.state(), TTable::State::Insert);
     EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("pending"));
     table.Cancel();
 
-    message = storeErrorOf([&] { table.Delete(); });
-    EXPECT_TRUE(message.contains(QStringLiteral("使用中"))) << message.toStdString();
+    error = storeErrorOf([&] { table.Delete(); });
+    EXPECT_EQ(error.cause, StoreCause::Busy) << error.message.toStdString();
     EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("Q1"));
     other.exec("ROLLBACK");
   }

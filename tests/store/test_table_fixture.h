@@ -37,13 +37,25 @@ inline void writeBytes(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// The message of the StoreError that `action` throws; a test failure (and an
-// empty string) when it throws nothing.
-inline QString storeErrorOf(const std::function<void()>& action) {
+// Causes print as their wording in failure messages.
+inline void PrintTo(StoreCause cause, std::ostream* os) {
+  *os << storeCauseText(cause).toStdString();
+}
+
+// What a StoreError said: its cause, the file it names and its message.
+struct CaughtError {
+  StoreCause cause = StoreCause::Other;
+  QString file;
+  QString message;
+};
+
+// The StoreError that `action` throws; a test failure (and an empty result)
+// when it throws nothing.
+inline CaughtError storeErrorOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const StoreError& error) {
-    return error.message();
+    return {error.cause(), error.file(), error.message()};
   }
   ADD_FAILURE() << "no StoreError was thrown";
   return {};

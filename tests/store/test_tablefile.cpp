@@ -12,7 +12,7 @@ struct BadFile {
   const char* name;
   // Makes the file at `path`; may change the session's passwords.
   std::function<void(const QString& path, TSession& session)> make;
-  QString cause;  // part of the expected message
+  StoreCause cause;
 };
 
 void PrintTo(const BadFile& bad, std::ostream* os) { *os << bad.name; }
@@ -35,47 +35,46 @@ void truncateTo(const QString& path, qint64 size) {
 
 const QList<BadFile>& badFiles() {
   static const QList<BadFile> cases{
-      {"missing", [](const QString&, TSession&) {}, QStringLiteral("ファイルがありません")},
+      {"missing", [](const QString&, TSession&) {}, StoreCause::Missing},
       {"not_sqlite",
        [](const QString& path, TSession&) {
          writeBytes(path, QByteArray("Paradox? No, just text.\n").repeated(200));
        },
-       QStringLiteral("コルベラのテーブルではありません")},
+       StoreCause::NotATable},
       {"zero_bytes", [](const QString& path, TSession&) { writeBytes(path, {}); },
-       QStringLiteral("コルベラのテーブルではありません")},
+       StoreCause::NotATable},
       {"truncated_half",
        [](const QString& path, TSession&) {
          makeBook(path);
          truncateTo(path, QFileInfo(path).size() / 2);
        },
-       QStringLiteral("ファイルが壊れています")},
+       StoreCause::Corrupt},
       {"truncated_header",
        [](const QString& path, TSession&) {
          makeBook(path);
          truncateTo(path, 60);
        },
-       QStringLiteral("コルベラのテーブルではありません")},
+       StoreCause::NotATable},
       {"other_programs_sqlite",
        [](const QString& path, TSession&) {
          RawDb db(path);
          db.exec("CREATE TABLE data (QuestionID INTEGER PRIMARY KEY, Question TEXT)");
        },
-       QStringLiteral("コルベラのテーブルではありません")},
-      {"folder", [](const QString& path, TSession&) { QDir().mkpath(path); },
-       QStringLiteral("フォルダーです")},
+       StoreCause::NotATable},
+      {"folder", [](const QString& path, TSession&) { QDir().mkpath(path); }, StoreCause::IsFolder},
       {"protected_without_password",
        [](const QString& path, TSession& session) {
          makeBook(path);
          session = TSession();
        },
-       QStringLiteral("パスワード")},
+       StoreCause::NoPassword},
       {"protected_wrong_password",
        [](const QString& path, TSession& session) {
          makeBook(path);
          session = TSession();
          session.AddPassword("not-the-password");
        },
-       QStringLiteral("パスワードが違います")},
+       StoreCause::WrongPassword},
       {"no_data_table",
        [](const QString& path, TSession&) {
          RawDb db(path);
@@ -83,7 +82,7 @@ const QList<BadFile>& badFiles() {
              "PRAGMA application_id=1263686722; PRAGMA user_version=1; "
              "CREATE TABLE questions (QuestionID INTEGER PRIMARY KEY AUTOINCREMENT)");
        },
-       QStringLiteral("テーブルの本体 (data) がありません")},
+       StoreCause::NotATable},
       {"unknown_column_kind",
        [](const QString& path, TSession&) {
          RawDb db(path);
@@ -91,19 +90,19 @@ const QList<BadFile>& badFiles() {
              "PRAGMA application_id=1263686722; PRAGMA user_version=1; "
              "CREATE TABLE data (QuestionID INTEGER PRIMARY KEY AUTOINCREMENT, Picture BLOB)");
        },
-       QStringLiteral("列 Picture の型 \"BLOB\" には対応していません")},
+       StoreCause::UnsupportedColumn},
       {"newer_format",
        [](const QString& path, TSession&) {
          makeBook(path);
          RawDb(path).exec("PRAGMA user_version=7");
        },
-       QStringLiteral("形式 7")},
+       StoreCause::UnsupportedFormat},
       {"damaged_protection",
        [](const QString& path, TSession&) {
          makeBook(path);
          RawDb(path).exec("DELETE FROM protection");
        },
-       QStringLiteral("保護情報が壊れています")},
+       StoreCause::ProtectionDamaged},
   };
   return cases;
 }
@@ -122,9 +121,9 @@ TEST_P(TableFileOpen, RefusesWithFileAndCauseAndLeavesFileUntouched) {
     TTable table(database);
     table.TableName = QStringLiteral("Book.kqb");
     table.ReadOnly = readOnly;
-    const QString message = storeErrorOf([&] { table.Open(); });
-    EXPECT_TRUE(message.contains(file)) << message.toStdString();
-    EXPECT_TRUE(message.contains(bad.cause)) << message.toStdString();
+    const CaughtError error = storeErrorOf([&] { table.Open(); });
+    EXPECT_EQ(error.file, file) << error.message.toStdString();
+    EXPECT_EQ(error.cause, bad.cause) << error.message.toStdString();
     EXPECT_FALSE(table.Active());
   }
 
@@ -177,15 +176,15 @@ TEST_F(TableFileTest, CreatedFilesDescribeTheirLayoutToAnySqliteTool) {
 TEST_F(TableFileTest, CreateRefusesAnExistingFileAndAProtectedTableWithoutPassword) {
   const QString existing = path(QStringLiteral("Kuser.DB"));
   writeBytes(existing, "someone else's data");
-  QString message = storeErrorOf([&] { TableFile::create(existing, Layouts::user()); });
-  EXPECT_TRUE(message.contains(existing) && message.contains(QStringLiteral("すでにあります")))
-      << message.toStdString();
+  CaughtError error = storeErrorOf([&] { TableFile::create(existing, Layouts::user()); });
+  EXPECT_EQ(error.file, existing);
+  EXPECT_EQ(error.cause, StoreCause::Exists) << error.message.toStdString();
   EXPECT_EQ(fileBytes(existing), QByteArray("someone else's data"));
 
   const QString book = path(QStringLiteral("New.kqb"));
-  message = storeErrorOf([&] { TableFile::create(book, Layouts::book(), {}); });
-  EXPECT_TRUE(message.contains(book) && message.contains(QStringLiteral("パスワード")))
-      << message.toStdString();
+  error = storeErrorOf([&] { TableFile::create(book, Layouts::book(), {}); });
+  EXPECT_EQ(error.file, book);
+  EXPECT_EQ(error.cause, StoreCause::NoPassword) << error.message.toStdString();
   EXPECT_FALSE(QFileInfo::exists(book));
 }
 
@@ -196,9 +195,8 @@ TEST_F(TableFileTest, ReprotectSwapsThePasswordAndNeedsTheOldOne) {
   TSession stranger;
   stranger.AddPassword("guess");
   const QByteArray before = fileBytes(file);
-  EXPECT_TRUE(storeErrorOf([&] {
-                TableFile::reprotect(file, stranger, "new-password");
-              }).contains(QStringLiteral("パスワードが違います")));
+  EXPECT_EQ(storeErrorOf([&] { TableFile::reprotect(file, stranger, "new-password"); }).cause,
+            StoreCause::WrongPassword);
   EXPECT_EQ(fileBytes(file), before);
 
   TableFile::reprotect(file, session, "new-password");
@@ -220,9 +218,10 @@ TEST_F(TableFileTest, ReprotectSwapsThePasswordAndNeedsTheOldOne) {
   EXPECT_TRUE(opensWith("new-password"));
 
   createTable(QStringLiteral("Kuser.DB"), Layouts::user());
-  EXPECT_TRUE(storeErrorOf([&] {
-                TableFile::reprotect(path(QStringLiteral("Kuser.DB")), session, "x");
-              }).contains(QStringLiteral("保護されたテーブルではありません")));
+  EXPECT_EQ(storeErrorOf([&] {
+              TableFile::reprotect(path(QStringLiteral("Kuser.DB")), session, "x");
+            }).cause,
+            StoreCause::NotProtected);
 }
 
 TEST_F(TableFileTest, ResolveIgnoresLetterCaseAndPrefersTheExactName) {
@@ -269,16 +268,15 @@ TEST_F(TableFileTest, AMissingColumnIsAnErrorNamingTheFile) {
   TTable table(database);
   table.TableName = QStringLiteral("Old.kqb");
   table.Open();
-  const QString message = storeErrorOf([&] { table.FieldIndex(Col::CorrectAnswer); });
-  EXPECT_TRUE(message.contains(path(QStringLiteral("Old.kqb"))));
-  EXPECT_TRUE(message.contains(QStringLiteral("列 CorrectAnswer がありません")));
+  const CaughtError error = storeErrorOf([&] { table.FieldIndex(Col::CorrectAnswer); });
+  EXPECT_EQ(error.file, path(QStringLiteral("Old.kqb")));
+  EXPECT_EQ(error.cause, StoreCause::MissingColumn);
+  EXPECT_TRUE(error.message.contains(Col::CorrectAnswer));
 
   TTable indexed(database);
   indexed.TableName = QStringLiteral("Old.kqb");
   indexed.IndexName = QStringLiteral("NoSuchIndex");
-  EXPECT_TRUE(storeErrorOf([&] {
-                indexed.Open();
-              }).contains(QStringLiteral("索引 NoSuchIndex がありません")));
+  EXPECT_EQ(storeErrorOf([&] { indexed.Open(); }).cause, StoreCause::MissingIndex);
 }
 
 TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
