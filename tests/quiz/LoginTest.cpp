@@ -91,7 +91,7 @@ TEST_F(Login, AnEmptyBookIsRefusedBeforeAnyUserIsAdded) {
   EXPECT_EQ(quizShows.count, 0);
   EXPECT_EQ(userRows(), 0);
   ASSERT_EQ(dialogs.messages().size(), 1);
-  const MessageRequest& box = dialogs.messages().front();
+  const MessageRequest box = dialogs.messages().front();
   EXPECT_EQ(box.text, QStringLiteral("問題が作成されていません。"));
   EXPECT_EQ(box.caption, QStringLiteral("エラー"));
   EXPECT_EQ(box.icon, BoxIcon::Error);
