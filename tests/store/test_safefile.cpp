@@ -33,9 +33,9 @@ TEST_F(SafeFileTest, WriteReplacesTheFileKeepsItsModeAndLeavesNothingBeside) {
 
   SafeFile::write(target, "second, longer");
   EXPECT_EQ(fileBytes(target), QByteArray("second, longer"));
-  EXPECT_EQ(QFileInfo(target).permissions() & 0x0FFF,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                QFileDevice::WriteUser | QFileDevice::ReadGroup);
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(entries(), QStringList{u"korubera.ini"_qs});
 }
 
