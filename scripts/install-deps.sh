@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libicu-dev libsodium-dev libgtest-dev
   fonts-ipafont-gothic fonts-noto-cjk
   xvfb xauth imagemagick sqlite3
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format git
 )
 
 missing=()

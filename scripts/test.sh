@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything into build-test/ and runs every
-# test headless; then builds the table store's fuzz target with clang into
-# build-test-fuzz/ and runs it for a bounded time. Fails when either fails.
+# Installs what is missing, checks that the tree is formatted, builds
+# everything under AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-test/ and runs every test headless; then builds the table store's
+# fuzz target with clang into build-test-fuzz/ and runs it for a bounded
+# time. Fails when any step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build-test -G Ninja
+
+status=0
+echo "== clang-format"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "Some files are not formatted; run clang-format -i on them." >&2
+  status=1
+fi
+
+echo "== build (sanitizers)"
+cmake -S . -B build-test -G Ninja -DKORUBERA_SANITIZE=ON
 cmake --build build-test -j2
 CC=clang CXX=clang++ cmake -S . -B build-test-fuzz -G Ninja -DKORUBERA_FUZZ=ON
 cmake --build build-test-fuzz -j2
 
+echo "== tests"
 export QT_QPA_PLATFORM=offscreen
-status=0
-ctest --test-dir build-test --output-on-failure -j2 --timeout 120 || status=1
+# A sanitizer finding ends the test that made it, with its report.
+export ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-test --output-on-failure -j2 --timeout 180 || status=1
 ctest --test-dir build-test-fuzz --output-on-failure || status=1
 exit $status
