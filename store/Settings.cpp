@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -12,6 +11,7 @@
 
 #include "BookPath.h"
 #include "Cp932.h"
+#include "SafeFile.h"
 #include "StoreError.h"
 
 namespace {
@@ -114,8 +114,9 @@ std::optional<QString> readValue(const QString& filePath, const QString& key) {
 
 // Writes `entries` as a UTF-8 INI file in QSettings' own format. QSettings
 // writes them into a scratch file first, whose text then replaces the file
-// in one step; an older code page 932 file is thereby rewritten as UTF-8
-// with every other value kept.
+// whole (SafeFile: synced, never written in place, so a full disk leaves the
+// old file as it was); an older code page 932 file is thereby rewritten as
+// UTF-8 with every other value kept.
 void writeEntries(const QString& filePath, const QList<Entry>& entries) {
   QTemporaryDir scratchDir;
   if (!scratchDir.isValid()) throwUnwritable(filePath);
@@ -129,11 +130,14 @@ void writeEntries(const QString& filePath, const QList<Entry>& entries) {
   QFile scratchFile(scratchPath);
   if (!scratchFile.open(QIODevice::ReadOnly)) throwUnwritable(filePath);
   const QByteArray text = scratchFile.readAll();
+  if (scratchFile.error() != QFileDevice::NoError) throwUnwritable(filePath);
 
-  QSaveFile target(filePath);
-  target.setDirectWriteFallback(true);
-  if (!target.open(QIODevice::WriteOnly) || target.write(text) != text.size() || !target.commit())
+  try {
+    SafeFile::write(filePath, text);
+  } catch (const StoreError&) {
+    // The message people see names the settings file alone.
     throwUnwritable(filePath);
+  }
 }
 
 void writeValue(const QString& filePath, const QString& key, const QString& value) {

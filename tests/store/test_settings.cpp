@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 
+#include "../failures/Tmpfs.h"
 #include "Cp932.h"
 #include "QStringPrinter.h"
 #include "Settings.h"
@@ -135,6 +137,49 @@ TEST_F(SettingsFile, FailedWriteNamesTheFile) {
   }
   EXPECT_TRUE(QFileInfo(path(u"folder.ini"_qs)).isDir());
   EXPECT_EQ(QFileInfo(path(u"plain"_qs)).size(), 0);
+}
+
+// A full disk: the file is replaced whole or not at all, so a write that
+// finds no room leaves it byte for byte (the maintenance word's hash too),
+// says so, and leaves no temporary file beside it.
+TEST_F(SettingsFile, WriteOnAFullDiskKeepsTheFileAndFails) {
+  Tmpfs tmpfs(path(u"mnt"_qs), 256 * 1024);
+  if (!tmpfs.mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error().toStdString() << ")";
+  const QString target = QDir(tmpfs.path()).filePath(u"korubera.ini"_qs);
+  Settings settings(target);
+  settings.setWordHash("a1b2");
+  settings.setBookPath(u"/b/q.kqb"_qs);
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  ASSERT_TRUE(tmpfs.fill());
+  const QStringList entriesBefore = QDir(tmpfs.path()).entryList(QDir::Files | QDir::Hidden);
+
+  const QString longPath = u"/b/"_qs + QString(8192, u'x') + u".kqb"_qs;
+  for (const auto& write : {std::function<void()>([&] { settings.setBookPath(longPath); }),
+                            std::function<void()>([&] { settings.setWordHash("c3d4"); })}) {
+    try {
+      write();
+      ADD_FAILURE() << "written on a full disk";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.cause(), StoreCause::Unwritable);
+      EXPECT_EQ(e.file(), target);
+      EXPECT_EQ(e.message(), target + u" に書き込めません"_qs);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_EQ(QDir(tmpfs.path()).entryList(QDir::Files | QDir::Hidden), entriesBefore);
+  }
+  EXPECT_EQ(settings.wordHash(), QByteArray("a1b2"));
+  EXPECT_EQ(settings.bookPath(exeFolder()), u"/b/q.kqb"_qs);
+
+  ASSERT_TRUE(tmpfs.unfill());
+  settings.setBookPath(longPath);
+  EXPECT_EQ(settings.bookPath(exeFolder()), longPath);
+  EXPECT_EQ(settings.wordHash(), QByteArray("a1b2"));
 }
 
 }  // namespace
