@@ -11,13 +11,13 @@ void error(Dialogs& dialogs, QWidget* parent, const QString& text) {
   dialogs.message(parent, request);
 }
 
-bool question(Dialogs& dialogs, QWidget* parent, const QString& text) {
+bool question(Dialogs& dialogs, QWidget* parent, const QString& text, BoxButton defaultButton) {
   MessageRequest request;
   request.caption = QStringLiteral("確認");
   request.text = text;
   request.icon = BoxIcon::Question;
   request.buttons = {BoxButton::Yes, BoxButton::No};
-  request.defaultButton = BoxButton::Yes;
+  request.defaultButton = defaultButton;
   request.escapeButton = BoxButton::No;
   return dialogs.message(parent, request) == BoxButton::Yes;
 }

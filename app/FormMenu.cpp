@@ -22,6 +22,7 @@ namespace {
 const QString kBookFilter = QStringLiteral("問題集ﾌｧｲﾙ(*.kqb)|*.kqb|すべてのﾌｧｲﾙ(*.*)|*.*");
 const QString kBookSuffix = QStringLiteral("kqb");
 const QString kQuitQuestion = QStringLiteral("コルベラを終わりますか？");
+const QString kQuitWithoutSavingQuestion = QStringLiteral("現在の問題集を保存せずに終わりますか？");
 
 }  // namespace
 
@@ -101,8 +102,11 @@ void TFormMenu::ButtonEndClick() { close(); }
 
 bool TFormMenu::FormCloseQuery() {
   if (!Boxes::question(ctx_.dialogs(), this, kQuitQuestion)) return false;
-  // A failed write reaches the exception box and the window stays open.
-  return guarded(ctx_.dialogs(), this, [this] { ctx_.settings().setBookPath(ctx_.book().path()); });
+  if (guarded(ctx_.dialogs(), this, [this] { ctx_.settings().setBookPath(ctx_.book().path()); }))
+    return true;
+  // The failed write reached the exception box. On a medium that stays
+  // unwritable only this way out is left; Enter and Esc keep the window.
+  return Boxes::question(ctx_.dialogs(), this, kQuitWithoutSavingQuestion, BoxButton::No);
 }
 
 void TFormMenu::closeEvent(QCloseEvent* event) {

@@ -40,8 +40,9 @@ class TFormMenu : public QWidget {
   void ButtonSelectClick();
   void ButtonStartClick();
   void ButtonEndClick();
-  // Asks whether to quit and, on "はい(&Y)", saves the current book. True when
-  // the program may end.
+  // Asks whether to quit and, on "はい(&Y)", saves the current book; when it
+  // cannot be saved, asks whether to quit without saving it. True when the
+  // program may end.
   bool FormCloseQuery();
   void commitDataRequest(QSessionManager& manager);
   void showCurrentBook();

@@ -65,9 +65,22 @@ TEST_F(MainWindowTest, QuitAnsweredYesSavesTheBookAndCloses) {
   }
 }
 
-// When the settings file cannot be written the window stays open and the
-// next request to close asks again.
-TEST_F(MainWindowTest, UnwritableSettingsFileKeepsTheWindowOpen) {
+// The question after a failed save: "いいえ(&N)" is the default and Esc, so
+// that a hasty Enter keeps the window and the current book.
+void expectQuitWithoutSavingQuestion(const MessageRequest& box) {
+  EXPECT_EQ(box.caption, QStringLiteral("確認"));
+  EXPECT_EQ(box.text, QStringLiteral("現在の問題集を保存せずに終わりますか？"));
+  EXPECT_EQ(box.icon, BoxIcon::Question);
+  EXPECT_EQ((box.buttons), (QList<BoxButton>{BoxButton::Yes, BoxButton::No}));
+  EXPECT_EQ(box.defaultButton, BoxButton::No);
+  EXPECT_EQ(box.escapeButton, BoxButton::No);
+  EXPECT_FALSE(box.beep);
+}
+
+// When the settings file cannot be written, the exception box says so and the
+// user chooses: "いいえ(&N)" keeps the window open (the next close asks
+// again), "はい(&Y)" quits and writes nothing.
+TEST_F(MainWindowTest, UnwritableSettingsFileAsksWhetherToQuitWithoutSaving) {
   const struct {
     const char* what;
     QString settingsPath;
@@ -87,21 +100,39 @@ TEST_F(MainWindowTest, UnwritableSettingsFileKeepsTheWindowOpen) {
     settingsFile = c.settingsPath;
     dialogs.clear();
     startAndShow();
+    const auto expectFailedSave = [&](qsizetype first) {
+      ASSERT_EQ(dialogs.messages().size(), first + 3);
+      expectQuitQuestion(dialogs.messages()[first]);
+      expectExceptionBox(dialogs.messages()[first + 1]);
+      EXPECT_EQ(dialogs.messages()[first + 1].text,
+                QStringLiteral("%1 に書き込めません.").arg(c.settingsPath));
+      expectQuitWithoutSavingQuestion(dialogs.messages()[first + 2]);
+    };
 
     dialogs.answerMessage(BoxButton::Yes);
+    dialogs.answerMessage(BoxButton::Ok);  // the exception box
+    dialogs.answerMessage(BoxButton::No);
     EXPECT_FALSE(form->close());
-    ASSERT_EQ(dialogs.messages().size(), 2);
-    expectQuitQuestion(dialogs.messages()[0]);
-    expectExceptionBox(dialogs.messages()[1]);
-    EXPECT_EQ(dialogs.messages()[1].text,
-              QStringLiteral("%1 に書き込めません.").arg(c.settingsPath));
+    expectFailedSave(0);
     EXPECT_TRUE(form->isVisible());
 
     // Asked again; "いいえ(&N)" this time, and nothing more happens.
     dialogs.answerMessage(BoxButton::No);
     EXPECT_FALSE(form->close());
-    ASSERT_EQ(dialogs.messages().size(), 3);
-    expectQuitQuestion(dialogs.messages()[2]);
+    ASSERT_EQ(dialogs.messages().size(), 4);
+    expectQuitQuestion(dialogs.messages()[3]);
     EXPECT_TRUE(form->isVisible());
+
+    // Quitting without saving ends the program and writes nothing.
+    dialogs.answerMessage(BoxButton::Yes);
+    dialogs.answerMessage(BoxButton::Ok);
+    dialogs.answerMessage(BoxButton::Yes);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButtonEnd")), Qt::LeftButton);
+    expectFailedSave(4);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(dialogs.scriptUsedUp());
   }
+  EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("blocked/korubera.ini"))).isDir());
+  EXPECT_TRUE(QDir(folder.path(QStringLiteral("blocked/korubera.ini"))).isEmpty());
+  EXPECT_EQ(QFileInfo(folder.path(QStringLiteral("plain"))).size(), 0);
 }

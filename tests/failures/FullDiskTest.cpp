@@ -1,6 +1,8 @@
 // A data folder on a full file system: every write fails with a store error
 // (the exception box in the windows), and every table keeps exactly the rows
 // it had and stays sound.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
@@ -21,6 +23,12 @@ namespace {
 
 const QString kBook = QStringLiteral("算数.kqb");
 const QString kDiskFull = QStringLiteral(" に書き込めません: ディスクがいっぱいです");
+const QString kQuitWithoutSaving = QStringLiteral("現在の問題集を保存せずに終わりますか？");
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class FullDisk : public MountedProgram {
  protected:
@@ -185,6 +193,40 @@ TEST_F(FullDisk, EditorCannotPostABookRowAndKeepsItInEditing) {
   }
   editor.close();
   expectTablesAsBefore(rowsBefore);
+}
+
+// Quitting on a full disk: the settings file cannot be replaced, so it stays
+// exactly as it was (with the maintenance word's hash), the exception box
+// names it, and the user chooses to stay; with room again, quitting saves.
+TEST_F(FullDisk, QuittingCannotSaveTheSettingsAndLeavesTheFileAsItWas) {
+  const QString settingsFile = onMount(QFileInfo(source.settingsFile()).fileName());
+  const QByteArray before = bytesOf(settingsFile);
+  ASSERT_TRUE(before.contains("WordHash"));
+  startProgram(mountFolder(), settingsFile);
+  fillDisk();
+
+  dialogs.answerMessage(BoxButton::Yes);  // quit
+  dialogs.answerMessage(BoxButton::Ok);   // the exception box
+  dialogs.answerMessage(BoxButton::No);   // but not without saving
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_EQ(dialogs.messages().size(), 3) << messageTexts().join('\n').toStdString();
+  expectExceptionBox(dialogs.messages()[1], settingsFile + QStringLiteral(" に書き込めません."));
+  EXPECT_EQ(dialogs.messages()[2].text, kQuitWithoutSaving);
+  EXPECT_EQ(dialogs.messages()[2].defaultButton, BoxButton::No);
+  EXPECT_EQ(bytesOf(settingsFile), before);
+  EXPECT_EQ(QDir(tmpfs->path()).entryList(QDir::Files | QDir::Hidden).size(),
+            tables().size() + 2)  // the tables, the settings file and the filler
+      << QDir(tmpfs->path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+
+  ASSERT_TRUE(tmpfs->unfill());
+  dialogs.clear();
+  dialogs.answerMessage(BoxButton::Yes);
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(messageTexts().size(), 1);
+  const QByteArray after = bytesOf(settingsFile);
+  EXPECT_TRUE(after.contains("WordHash")) << after.toStdString();
+  EXPECT_TRUE(after.contains("Path=")) << after.toStdString();
 }
 
 }  // namespace

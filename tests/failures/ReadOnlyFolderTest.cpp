@@ -14,6 +14,7 @@
 namespace {
 
 const QString kQuitQuestion = QStringLiteral("コルベラを終わりますか？");
+const QString kQuitWithoutSaving = QStringLiteral("現在の問題集を保存せずに終わりますか？");
 const QString kEndMessage =
     QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は 100% でした。");
 
@@ -38,7 +39,7 @@ class ReadOnlyFolder : public MountedProgram {
   }
 };
 
-TEST_F(ReadOnlyFolder, QuittingSaysTheSettingsFileCannotBeWrittenAndTheWindowStaysOpen) {
+TEST_F(ReadOnlyFolder, QuittingSaysTheSettingsFileCannotBeWrittenAndAsksWhetherToQuitAnyway) {
   source.addBook(DataFiles::kSampleBook, sampleQuestions(2));
   copyDataFolderToMount();
   copyToMount({DataFiles::kSampleBook});
@@ -49,16 +50,21 @@ TEST_F(ReadOnlyFolder, QuittingSaysTheSettingsFileCannotBeWrittenAndTheWindowSta
   EXPECT_EQ(shownBook(), QStringLiteral("サンプル問題集"));
   EXPECT_TRUE(startEnabled());
 
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    SCOPED_TRACE(attempt);
+  // "いいえ(&N)" after the failed save keeps the window, every time; then
+  // "はい(&Y)" ends the program.
+  for (const BoxButton quitWithoutSaving : {BoxButton::No, BoxButton::No, BoxButton::Yes}) {
     dialogs.clear();
     dialogs.answerMessage(BoxButton::Yes);
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(dialogs.messages().size(), 2);
+    dialogs.answerMessage(BoxButton::Ok);  // the exception box
+    dialogs.answerMessage(quitWithoutSaving);
+    EXPECT_EQ(form->close(), quitWithoutSaving == BoxButton::Yes);
+    EXPECT_EQ(form->isVisible(), quitWithoutSaving == BoxButton::No);
+    ASSERT_EQ(dialogs.messages().size(), 3);
     EXPECT_EQ(dialogs.messages()[0].text, kQuitQuestion);
     expectExceptionBox(dialogs.messages()[1],
                        QStringLiteral("%1 に書き込めません.").arg(settingsFile));
+    EXPECT_EQ(dialogs.messages()[2].text, kQuitWithoutSaving);
+    EXPECT_EQ(dialogs.messages()[2].defaultButton, BoxButton::No);
   }
   EXPECT_EQ(bytesOf(settingsFile), settingsBefore);
 }
