@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <functional>
 
 #include "BookPath.h"
 #include "Cp932.h"
@@ -55,23 +56,36 @@ void fillBook(const QString& path, const QByteArray& password, const QList<Quest
   }
 }
 
-// The sample book is filled under a temporary name and renamed when complete,
-// so that a failure never leaves a half-filled book that a later run would
-// take as present.
-void createSampleBook(const QString& path, const QByteArray& password,
-                      const QList<Question>& questions) {
-  const QString partial = QFileInfo(path).absolutePath() + QStringLiteral("/.") +
-                          QFileInfo(path).fileName() + QStringLiteral(".part");
+// The name a table is made under before it is complete: hidden, beside it.
+QString partialPathOf(const QString& path) {
+  const QFileInfo info(path);
+  return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+}
+
+// Removes what a run killed while making the table at `path` left behind.
+void removePartial(const QString& path) {
+  const QString partial = partialPathOf(path);
+  QFile::remove(partial + QStringLiteral("-journal"));
   QFile::remove(partial);
+}
+
+// Every table is made and filled under a temporary name and renamed into
+// place when complete, so that a run that fails or is killed part-way never
+// leaves a half-made table that a later run would take as present (or refuse,
+// being empty). `fill` is given the temporary file's path.
+void createWhole(const QString& path, const TableLayout& layout, const QByteArray& password,
+                 const std::function<void(const QString&)>& fill = {}) {
+  const QString partial = partialPathOf(path);
+  removePartial(path);
   try {
-    TableFile::create(partial, Layouts::book(), password);
-    fillBook(partial, password, questions);
+    TableFile::create(partial, layout, layout.isProtected ? password : QByteArray());
+    if (fill) fill(partial);
+    // QFile::rename never replaces a file that is there already.
     if (!QFile::rename(partial, path))
       throwStoreError(path, StoreAction::Create, StoreCause::Unwritable,
                       QStringLiteral("作成したファイルの名前を変えられません"));
   } catch (...) {
-    QFile::remove(partial + QStringLiteral("-journal"));
-    QFile::remove(partial);
+    removePartial(path);
     throw;
   }
 }
@@ -167,11 +181,13 @@ QStringList create(const QString& folder, const QByteArray& password,
                         {DataFiles::kTemplate, Layouts::book(), false},
                         {DataFiles::kSampleBook, Layouts::book(), true}};
 
-  // Check what is there before creating anything.
+  // Check what is there before creating anything; what a killed run left
+  // half made goes.
   TSession session;
   session.AddPassword(password);
   QList<const Part*> missing;
   for (const Part& part : parts) {
+    removePartial(QDir(dir).filePath(part.fileName));
     const QString existing = TableFile::resolve(dir, part.fileName);
     if (existing.isEmpty())
       missing.append(&part);
@@ -183,9 +199,10 @@ QStringList create(const QString& folder, const QByteArray& password,
   for (const Part* part : missing) {
     const QString path = QDir(dir).filePath(part->fileName);
     if (part->sample)
-      createSampleBook(path, password, sample);
+      createWhole(path, part->layout, password,
+                  [&](const QString& partial) { fillBook(partial, password, sample); });
     else
-      TableFile::create(path, part->layout, part->layout.isProtected ? password : QByteArray());
+      createWhole(path, part->layout, password);
     created.append(path);
   }
   return created;

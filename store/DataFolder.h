@@ -40,6 +40,9 @@ void requireUsableWord(const QString& word);
 // "サンプル問題集.kqb" (protected, holding `sample`). Files already there are
 // left as they are, but must open (the protected ones with `password`), so
 // that the folder works afterwards. `password` is the maintenance word's hash.
+// Each table is made under a hidden temporary name and renamed into place
+// when complete, so a run killed part-way leaves no half-made table; what it
+// left under the temporary names is removed by the next run.
 // Returns the full paths of the files created.
 QStringList create(const QString& folder, const QByteArray& password,
                    const QList<Question>& sample);

@@ -244,6 +244,24 @@ TEST_F(DataFolderTest, FailedSampleBookLeavesNothingBehind) {
   EXPECT_EQ(readBook(file(DataFiles::kSampleBook), {kPassword}), kFew);
 }
 
+// A run killed while making a table leaves it only under its temporary name
+// (with its journal); the next run removes that and makes the table whole.
+TEST_F(DataFolderTest, LeftoversOfAKilledRunAreRemoved) {
+  ASSERT_TRUE(QDir().mkpath(folder()));
+  const QStringList leftovers = {u".Krecord.DB.part"_qs, u".Krecord.DB.part-journal"_qs,
+                                 u".TableDef.DB.part"_qs, u".サンプル問題集.kqb.part"_qs};
+  for (const QString& name : leftovers) {
+    QFile leftover(file(name));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(DataFolder::create(folder(), kPassword, kFew).size(), 4);
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{DataFiles::kRecord, DataFiles::kUser, DataFiles::kTemplate,
+                         DataFiles::kSampleBook}));
+  EXPECT_TRUE(readBook(file(DataFiles::kTemplate), {kPassword}).isEmpty());
+  EXPECT_EQ(readBook(file(DataFiles::kSampleBook), {kPassword}), kFew);
+}
+
 // ---------------------------------------------------------------------------
 // Changing the maintenance word
 

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <random>
 
+#include "../failures/Tmpfs.h"
 #include "BookPath.h"
 #include "MaintenanceWord.h"
 #include "QStringPrinter.h"
@@ -17,9 +22,18 @@
 
 namespace {
 
-// Runs the real korubera-setup with the words piped into standard input.
+// Runs the real korubera-setup with the words piped into standard input, on a
+// tmpfs where one can be mounted: killed runs need no syncing to disk to show
+// what they leave, and the many runs stay fast.
 class SetupCommand : public testing::Test {
  protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    tmpfs_ = std::make_unique<Tmpfs>(dir_.filePath(u"mnt"_qs), 64 * 1024 * 1024);
+    base_ = tmpfs_->mounted() ? tmpfs_->path() : dir_.path();
+  }
+  void TearDown() override { tmpfs_.reset(); }
+
   struct Result {
     int exitCode = -1;
     QString out;
@@ -38,7 +52,38 @@ class SetupCommand : public testing::Test {
             QString::fromUtf8(process.readAllStandardError())};
   }
 
-  QString folder() const { return dir_.filePath(u"bin"_qs); }
+  // Runs the command and kills it (SIGKILL) after `delayMs` milliseconds
+  // unless it has ended by then. True when it was killed.
+  bool runKilledAfter(const QStringList& args, const QByteArray& input, int delayMs) {
+    QProcess process;
+    process.start(QStringLiteral(KORUBERA_SETUP), args);
+    EXPECT_TRUE(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    if (process.waitForFinished(delayMs)) return false;
+    process.kill();
+    EXPECT_TRUE(process.waitForFinished(10000));
+    return true;
+  }
+
+  // How long an uninterrupted run of the command takes, in milliseconds.
+  int millisecondsOf(const std::function<void()>& run) {
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return static_cast<int>(timer.elapsed());
+  }
+
+  // Seeded moments spread over `durationMs`, the same on every run.
+  static QList<int> seededDelays(int count, int durationMs, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pick(0, std::max(1, durationMs));
+    QList<int> delays;
+    for (int i = 0; i < count; ++i) delays.append(pick(random));
+    return delays;
+  }
+
+  QString folder() const { return base_ + u"/bin"_qs; }
   QString file(const QString& name) const { return folder() + u'/' + name; }
   Settings settings() const { return Settings(file(u"korubera.ini"_qs)); }
 
@@ -76,6 +121,8 @@ class SetupCommand : public testing::Test {
   }
 
   QTemporaryDir dir_;
+  std::unique_ptr<Tmpfs> tmpfs_;
+  QString base_;
 };
 
 TEST_F(SetupCommand, InitThenChangeWord) {
@@ -142,6 +189,43 @@ TEST_F(SetupCommand, UsageAndMissingWordAreErrors) {
   const Result noWord = run({u"change-word"_qs, folder()}, "a\nb\nb\n");
   EXPECT_EQ(noWord.exitCode, 1);
   EXPECT_TRUE(noWord.err.contains(u"korubera-setup init"_qs)) << noWord.err.toStdString();
+}
+
+// Killed at any moment, init leaves only tables that open; the next run
+// removes what the killed one left half made and completes the folder.
+TEST_F(SetupCommand, KilledInitLeavesNoBrokenTableAndTheNextRunCompletesTheFolder) {
+  const QByteArray hash = MaintenanceWord::hash(u"kotoba-123"_qs);
+  const QStringList tables = {DataFiles::kRecord, DataFiles::kUser, DataFiles::kTemplate,
+                              DataFiles::kSampleBook};
+  const QStringList complete = {DataFiles::kRecord, DataFiles::kUser, DataFiles::kTemplate,
+                                u"korubera.ini"_qs, DataFiles::kSampleBook};
+  // A settings file with the word already set, so that init asks nothing
+  // and spends its time creating tables.
+  const auto prepare = [&] {
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    settings().setWordHash(hash);
+  };
+  prepare();
+  const int duration = millisecondsOf([&] {
+    ASSERT_EQ(run({u"init"_qs, folder()}, QByteArray()).exitCode, 0);
+  });
+
+  int killed = 0;
+  for (const int delay : seededDelays(40, duration, 4)) {
+    SCOPED_TRACE(delay);
+    prepare();
+    killed += runKilledAfter({u"init"_qs, folder()}, QByteArray(), delay);
+    for (const QString& name : tables)
+      if (QFileInfo::exists(file(name)))
+        EXPECT_TRUE(opensWith(name, hash)) << name.toStdString() << " is left broken";
+
+    const Result again = run({u"init"_qs, folder()}, QByteArray());
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), complete);
+    for (const QString& name : tables) EXPECT_TRUE(opensWith(name, hash)) << name.toStdString();
+  }
+  EXPECT_GT(killed, 0) << "every run ended before its kill";
 }
 
 }  // namespace
