@@ -4,8 +4,10 @@
 #include <QLibraryInfo>
 
 #include "Boxes.h"
+#include "Guarded.h"
 #include "Login.h"
 #include "Look.h"
+#include "WordChange.h"
 
 namespace {
 
@@ -33,7 +35,14 @@ bool Program::start() {
   return true;
 }
 
-bool Program::startUp() { return formMenu.startUp(); }
+bool Program::startUp() {
+  // A change of the maintenance word cut off part-way is finished before any
+  // protected table is opened; an error reaches the exception box and the
+  // start-up goes on.
+  guarded(ctx.dialogs(), nullptr,
+          [this] { WordChange::finishInterrupted(ctx.exeFolder(), ctx.settings()); });
+  return formMenu.startUp();
+}
 
 void Program::createWindows() {
   windows.emplace(ctx);

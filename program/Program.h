@@ -49,7 +49,8 @@ class Program {
   // without showing any window.
   bool start();
 
-  // start() in its three steps.
+  // start() in its three steps. startUp() first finishes a change of the
+  // maintenance word that was cut off (WordChange::finishInterrupted).
   bool startUp();
   void createWindows();
   void show();

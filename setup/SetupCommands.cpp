@@ -9,6 +9,7 @@
 #include "MaintenanceWord.h"
 #include "Settings.h"
 #include "StoreError.h"
+#include "WordChange.h"
 #include "WordInput.h"
 
 namespace SetupCommands {
@@ -31,12 +32,23 @@ QList<DataFolder::Question> sampleQuestions() {
 
 void print(const QString& text) { std::cout << text.toStdString() << '\n'; }
 
+// Finishes a change of the word that was cut off, before anything else is
+// done in the folder. True when there was one.
+bool finishInterruptedChange(const QString& folder, Settings& settings) {
+  const std::optional<QStringList> changed = WordChange::finishInterrupted(folder, settings);
+  if (!changed) return false;
+  print(QStringLiteral("中断されていた合言葉の変更を完了しました。"));
+  for (const QString& path : *changed) print(QStringLiteral("保護し直しました: %1").arg(path));
+  return true;
+}
+
 }  // namespace
 
 void init(const QString& folder) {
   const QString dir = QFileInfo(folder).absoluteFilePath();
   const QList<DataFolder::Question> questions = sampleQuestions();
   Settings settings(settingsFileOf(dir));
+  finishInterruptedChange(dir, settings);
   QByteArray hash = settings.wordHash();
   const bool wordIsNew = hash.isEmpty();
   if (wordIsNew)
@@ -57,6 +69,9 @@ void init(const QString& folder) {
 void changeWord(const QString& folder, const QStringList& books) {
   const QString dir = QFileInfo(folder).absoluteFilePath();
   Settings settings(settingsFileOf(dir));
+  // Run again after being cut off, the command finishes that change and
+  // asks for no word.
+  if (finishInterruptedChange(dir, settings)) return;
   if (settings.wordHash().isEmpty())
     throw StoreError(
         StoreCause::NoWord,

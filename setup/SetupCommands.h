@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The two commands of korubera-setup. Each prints what it did to standard
-// output and throws StoreError when it cannot finish.
+// output and throws StoreError when it cannot finish. Each first finishes a
+// change of the word that was cut off (see WordChange).
 namespace SetupCommands {
 
 // Creates what is missing of the data folder `folder`; asks for the
@@ -12,7 +13,7 @@ namespace SetupCommands {
 void init(const QString& folder);
 
 // Changes the maintenance word and protects the template, the sample book
-// and `books` with it anew.
+// and `books` with it anew. When a change was cut off, only finishes that one.
 void changeWord(const QString& folder, const QStringList& books);
 
 }  // namespace SetupCommands

@@ -16,6 +16,7 @@
 #include "TTable.h"
 #include "TableFile.h"
 #include "TableLayout.h"
+#include "WordChange.h"
 
 namespace DataFolder {
 namespace {
@@ -237,31 +238,8 @@ QStringList changeWord(const QString& folder, Settings& settings, const QString&
   oldSession.AddPassword(oldHash);
   for (const QString& path : targets) checkOpens(path, oldSession);
 
-  QStringList changed;
-  try {
-    for (const QString& path : targets) {
-      TableFile::reprotect(path, oldSession, newHash);
-      changed.append(path);
-    }
-    settings.setWordHash(newHash);
-    return changed;
-  } catch (const StoreError& error) {
-    TSession newSession;
-    newSession.AddPassword(newHash);
-    QStringList stuck;
-    for (const QString& path : changed) {
-      try {
-        TableFile::reprotect(path, newSession, oldHash);
-      } catch (const StoreError&) {
-        stuck.append(path);
-      }
-    }
-    if (stuck.isEmpty()) throw;
-    throw StoreError(error.cause(),
-                     error.message() +
-                         QStringLiteral("\n次のファイルは新しい合言葉で保護されたままです: ") +
-                         stuck.join(QStringLiteral(", ")));
-  }
+  WordChange::change(folder, settings, oldHash, newHash, targets);
+  return targets;
 }
 
 }  // namespace DataFolder

@@ -50,9 +50,10 @@ QStringList create(const QString& folder, const QByteArray& password,
 // Changes the maintenance word. `currentWord` must match the hash in
 // `settings`; then the template and the sample book of `folder` (those that
 // exist) and `books` are protected by the new word's hash, and that hash is
-// stored in `settings`. Every table is checked before any is changed, and a
-// failure part-way restores the ones already changed, so either all change
-// or none does. Returns the full paths of the tables protected anew.
+// stored in `settings`. Every table is checked before any is changed; the
+// change itself is WordChange::change, so either all change or none does,
+// also when the process is killed part-way. Returns the full paths of the
+// tables protected anew.
 QStringList changeWord(const QString& folder, Settings& settings, const QString& currentWord,
                        const QString& newWord, const QStringList& books);
 

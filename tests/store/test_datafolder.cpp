@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "../failures/Tmpfs.h"
 #include "BookPath.h"
 #include "DataFolder.h"
 #include "FolderTable.h"
@@ -17,6 +18,7 @@
 #include "TTable.h"
 #include "TableFile.h"
 #include "TableLayout.h"
+#include "WordChange.h"
 
 namespace DataFolder {
 void PrintTo(const Question& q, std::ostream* os) {
@@ -320,6 +322,33 @@ TEST_F(ChangeWordTest, BookOfAnotherWordStopsTheChangeBeforeAnyFile) {
     for (const QString& path : protectedFiles()) EXPECT_TRUE(opensWith(path, oldHash()));
   }
   EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// The settings cannot take the new hash after every table was changed (their
+// disk is full): every table goes back to the old word, the settings keep
+// it, and no record of the change is left.
+TEST_F(ChangeWordTest, SettingsThatCannotBeWrittenPutEveryTableBack) {
+  Tmpfs tmpfs(dir_.filePath(u"mnt"_qs), 256 * 1024);
+  if (!tmpfs.mounted())
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error().toStdString() << ")";
+  Settings settings(QDir(tmpfs.path()).filePath(u"korubera.ini"_qs));
+  settings.setWordHash(oldHash());
+  const QByteArray settingsBefore = readAll(settings.filePath());
+  ASSERT_TRUE(tmpfs.fill());
+
+  try {
+    DataFolder::changeWord(folder(), settings, u"furui-kotoba"_qs, u"atarashii"_qs, {book()});
+    ADD_FAILURE() << "changed without storing the new hash";
+  } catch (const StoreError& error) {
+    EXPECT_EQ(error.cause(), StoreCause::Unwritable);
+    EXPECT_EQ(error.file(), settings.filePath());
+  }
+  EXPECT_EQ(readAll(settings.filePath()), settingsBefore);
+  for (const QString& path : protectedFiles())
+    EXPECT_TRUE(opensWith(path, oldHash())) << path.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(WordChange::recordPath(folder())));
+  EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size(), 5)
+      << QDir(folder()).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
 }
 
 }  // namespace

@@ -1,24 +1,33 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <random>
 
 #include "../failures/Tmpfs.h"
 #include "BookPath.h"
+#include "FolderTable.h"
 #include "MaintenanceWord.h"
+#include "Program.h"
 #include "QStringPrinter.h"
+#include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "StoreError.h"
 #include "TDatabase.h"
 #include "TSession.h"
 #include "TTable.h"
+#include "TableFile.h"
+#include "TableLayout.h"
+#include "WordChange.h"
 
 namespace {
 
@@ -52,32 +61,51 @@ class SetupCommand : public testing::Test {
             QString::fromUtf8(process.readAllStandardError())};
   }
 
-  // Runs the command and kills it (SIGKILL) after `delayMs` milliseconds
-  // unless it has ended by then. True when it was killed.
-  bool runKilledAfter(const QStringList& args, const QByteArray& input, int delayMs) {
+  // Runs the command; once `started()` holds (checked every millisecond),
+  // sends it `signal` (SIGKILL, or SIGINT as Ctrl-C does) after `delayMs`
+  // milliseconds unless it has ended by then. Returns whether it was killed
+  // and how long after `started()` it ended.
+  struct Killed {
+    bool killed = false;
+    int endedAfterMs = 0;
+  };
+  Killed runKilledAfter(const QStringList& args, const QByteArray& input, int delayMs,
+                        int signal = SIGKILL, const std::function<bool()>& started = {}) {
     QProcess process;
+    // As in a terminal, Ctrl-C ends the command, even when the tests were
+    // started where it is ignored (ignoring is inherited).
+    process.setChildProcessModifier([] { ::signal(SIGINT, SIG_DFL); });
     process.start(QStringLiteral(KORUBERA_SETUP), args);
     EXPECT_TRUE(process.waitForStarted());
     process.write(input);
     process.closeWriteChannel();
-    if (process.waitForFinished(delayMs)) return false;
-    process.kill();
-    EXPECT_TRUE(process.waitForFinished(10000));
-    return true;
+    if (started)
+      while (!started() && !process.waitForFinished(1)) {
+      }
+    QElapsedTimer clock;
+    clock.start();
+    Killed result;
+    if (!process.waitForFinished(delayMs)) {
+      ::kill(static_cast<pid_t>(process.processId()), signal);
+      EXPECT_TRUE(process.waitForFinished(10000));
+      result.killed = process.exitStatus() == QProcess::CrashExit;
+    }
+    result.endedAfterMs = static_cast<int>(clock.elapsed());
+    return result;
   }
 
-  // How long an uninterrupted run of the command takes, in milliseconds.
-  int millisecondsOf(const std::function<void()>& run) {
+  // How long `run` takes, in milliseconds.
+  static int millisecondsOf(const std::function<void()>& run) {
     QElapsedTimer timer;
     timer.start();
     run();
     return static_cast<int>(timer.elapsed());
   }
 
-  // Seeded moments spread over `durationMs`, the same on every run.
-  static QList<int> seededDelays(int count, int durationMs, unsigned seed) {
+  // Seeded moments between `fromMs` and `toMs`, the same on every run.
+  static QList<int> seededDelays(int count, int fromMs, int toMs, unsigned seed) {
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pick(0, std::max(1, durationMs));
+    std::uniform_int_distribution<int> pick(fromMs, std::max(fromMs + 1, toMs));
     QList<int> delays;
     for (int i = 0; i < count; ++i) delays.append(pick(random));
     return delays;
@@ -94,6 +122,35 @@ class SetupCommand : public testing::Test {
       if (f.open(QIODevice::ReadOnly)) files[name] = f.readAll();
     }
     return files;
+  }
+
+  // `count` empty books protected with `password`, in a folder of their own.
+  QStringList makeBooks(int count, const QByteArray& password) const {
+    EXPECT_TRUE(QDir().mkpath(base_ + u"/books"_qs));
+    QStringList books;
+    for (int i = 0; i < count; ++i) {
+      books.append(base_ + u"/books/%1.kqb"_qs.arg(i));
+      TableFile::create(books.back(), Layouts::book(), password);
+    }
+    return books;
+  }
+
+  // True once the file at `path` has been written since this was called.
+  static std::function<bool()> changeOf(const QString& path) {
+    return [path, before = QFileInfo(path).lastModified()] {
+      return QFileInfo(path).lastModified() != before;
+    };
+  }
+
+  static bool opensAt(const QString& path, const QByteArray& password) {
+    TSession session;
+    session.AddPassword(password);
+    try {
+      FolderTable::atPath(session, path, FolderTable::Access::ReadOnly);
+      return true;
+    } catch (const StoreError&) {
+      return false;
+    }
   }
 
   bool opensWith(const QString& name, const QByteArray& password) const {
@@ -212,10 +269,10 @@ TEST_F(SetupCommand, KilledInitLeavesNoBrokenTableAndTheNextRunCompletesTheFolde
   });
 
   int killed = 0;
-  for (const int delay : seededDelays(40, duration, 4)) {
+  for (const int delay : seededDelays(40, 0, duration, 4)) {
     SCOPED_TRACE(delay);
     prepare();
-    killed += runKilledAfter({u"init"_qs, folder()}, QByteArray(), delay);
+    killed += runKilledAfter({u"init"_qs, folder()}, QByteArray(), delay).killed;
     for (const QString& name : tables)
       if (QFileInfo::exists(file(name)))
         EXPECT_TRUE(opensWith(name, hash)) << name.toStdString() << " is left broken";
@@ -226,6 +283,111 @@ TEST_F(SetupCommand, KilledInitLeavesNoBrokenTableAndTheNextRunCompletesTheFolde
     for (const QString& name : tables) EXPECT_TRUE(opensWith(name, hash)) << name.toStdString();
   }
   EXPECT_GT(killed, 0) << "every run ended before its kill";
+}
+
+// Killed (SIGKILL, or SIGINT as Ctrl-C sends) at seeded moments while it
+// re-protects a couple of hundred books, change-word leaves every table on
+// the old word or the new one; run again it finishes the change without
+// asking for a word, and so does the program's start-up.
+TEST_F(SetupCommand, KilledChangeWordIsFinishedByTheNextRunOrTheProgram) {
+  const QString words[] = {u"kotoba-a"_qs, u"kotoba-b"_qs};
+  const QByteArray hashes[] = {MaintenanceWord::hash(words[0]), MaintenanceWord::hash(words[1])};
+  const auto input = [&](int from) {
+    return (words[from] + u'\n' + words[1 - from] + u'\n' + words[1 - from] + u'\n').toUtf8();
+  };
+  const QByteArray firstWord = (words[0] + u'\n' + words[0] + u'\n').toUtf8();
+  ASSERT_EQ(run({u"init"_qs, folder()}, firstWord).exitCode, 0);
+  const QStringList complete = {DataFiles::kRecord, DataFiles::kUser, DataFiles::kTemplate,
+                                u"korubera.ini"_qs, DataFiles::kSampleBook};
+  const QStringList books = makeBooks(200, hashes[0]);
+  const QStringList args = QStringList{u"change-word"_qs, folder()} + books;
+  const QStringList tables =
+      QStringList{file(DataFiles::kTemplate), file(DataFiles::kSampleBook)} + books;
+
+  // The kills fall in the time the tables are changed: from the moment the
+  // template (the first of them) changes on disk to the end of a whole run.
+  const int changing =
+      runKilledAfter(args, input(0), 60000, SIGKILL, changeOf(tables[0])).endedAfterMs;
+  int current = 1;
+
+  int leftMixed = 0;  // kills that left tables on both words
+  bool programFinishedOne = false;
+  const QList<int> delays = seededDelays(6, 0, changing * 11 / 10, 7);
+  for (int i = 0; i < delays.size(); ++i) {
+    const int from = current;
+    const int to = 1 - current;
+    SCOPED_TRACE(testing::Message() << "kill " << i << " after " << delays[i] << " ms");
+    runKilledAfter(args, input(from), delays[i], i % 2 ? SIGINT : SIGKILL, changeOf(tables[0]));
+
+    // One protection row per table: it opens with one hash or none.
+    int onNew = 0;
+    for (const QString& table : tables) {
+      const bool isNew = opensAt(table, hashes[to]);
+      EXPECT_TRUE(isNew || opensAt(table, hashes[from])) << table.toStdString();
+      onNew += isNew;
+    }
+    leftMixed += onNew > 0 && onNew < tables.size();
+
+    const bool pending = QFileInfo::exists(WordChange::recordPath(folder()));
+    if (pending && !programFinishedOne) {
+      programFinishedOne = true;
+      ScriptedDialogs dialogs;
+      Program program(withTrailingSeparator(folder()), file(u"korubera.ini"_qs), dialogs);
+      EXPECT_TRUE(program.startUp());
+      EXPECT_TRUE(dialogs.messageTexts().isEmpty())
+          << dialogs.messageTexts().join(u'\n').toStdString();
+      EXPECT_TRUE(program.formMenu.findChild<QPushButton*>(u"ButtonStart"_qs)->isEnabled());
+    } else if (pending || settings().wordHash() != hashes[to]) {
+      const Result again = run(args, input(from));
+      ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+      EXPECT_EQ(again.err.contains(u"今の合言葉"_qs), !pending) << "asked for a word";
+      expectNothingRevealed(again, {words[0], words[1], QString::fromLatin1(hashes[0]),
+                                    QString::fromLatin1(hashes[1])});
+    }
+
+    EXPECT_EQ(settings().wordHash(), hashes[to]);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name), complete);
+    for (const QString& table : tables)
+      EXPECT_TRUE(opensAt(table, hashes[to])) << table.toStdString();
+    if (HasFailure()) break;
+    current = to;
+  }
+  EXPECT_TRUE(programFinishedOne) << "no kill left a change to finish";
+  std::cout << "[ figures  ] " << delays.size() << " kills within " << changing * 11 / 10
+            << " ms of the first table changing; " << leftMixed << " left tables on both words\n";
+}
+
+// A change cut off, then one of its books removed: it can no longer be
+// finished, so the next run puts every table back on the old word, says so,
+// and a new change of the word works again.
+TEST_F(SetupCommand, InterruptedChangeThatCannotBeFinishedIsUndone) {
+  ASSERT_EQ(run({u"init"_qs, folder()}, "kotoba-a\nkotoba-a\n").exitCode, 0);
+  const QByteArray oldHash = settings().wordHash();
+  const QStringList books = makeBooks(100, oldHash);
+  QStringList args = QStringList{u"change-word"_qs, folder()} + books;
+  QStringList tables =
+      QStringList{file(DataFiles::kTemplate), file(DataFiles::kSampleBook)} + books;
+  EXPECT_TRUE(
+      runKilledAfter(args, "kotoba-a\nkotoba-b\nkotoba-b\n", 0, SIGKILL, changeOf(tables[0]))
+          .killed);
+  ASSERT_TRUE(QFileInfo::exists(WordChange::recordPath(folder())));
+  const QString removed = tables.takeLast();
+  ASSERT_TRUE(QFile::remove(removed));
+
+  const Result again = run({u"init"_qs, folder()}, QByteArray());
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_TRUE(again.err.contains(removed)) << again.err.toStdString();
+  EXPECT_TRUE(again.err.contains(u"中断された合言葉の変更は取り消しました"_qs))
+      << again.err.toStdString();
+  EXPECT_EQ(settings().wordHash(), oldHash);
+  EXPECT_FALSE(QFileInfo::exists(WordChange::recordPath(folder())));
+  for (const QString& table : tables) EXPECT_TRUE(opensAt(table, oldHash)) << table.toStdString();
+
+  args.removeLast();
+  const Result change = run(args, "kotoba-a\nkotoba-b\nkotoba-b\n");
+  ASSERT_EQ(change.exitCode, 0) << change.err.toStdString();
+  for (const QString& table : tables)
+    EXPECT_TRUE(opensAt(table, settings().wordHash())) << table.toStdString();
 }
 
 }  // namespace
