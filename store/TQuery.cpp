@@ -14,6 +14,7 @@
 #include "TSession.h"
 #include "TableConnection.h"
 #include "TableFile.h"
+#include "TableProtection.h"
 #include "TableSchema.h"
 
 namespace {
@@ -111,6 +112,13 @@ void TQuery::Impl::attachTables(Run& r, const QString& folder, const QString& te
     } catch (const StoreError&) {
       throwStoreError(path, StoreAction::Open, StoreCause::CannotAccess,
                       QStringLiteral("問い合わせに加えられません"));
+    }
+    // The file attached is found by its name again: what was checked above
+    // may have been replaced since, by one holding a view named `data`.
+    try {
+      TableSchema::readFields(r.db, TableProtection::tableStatements(), schema);
+    } catch (const StoreError& error) {
+      throwStoreError(path, StoreAction::Open, error.cause());
     }
     r.db.exec(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
                   .arg(quoteIdentifier(name), schema, TableSchema::kTableName),

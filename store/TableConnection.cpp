@@ -24,7 +24,7 @@ void inspect(TableConnection& table, const TSession& session) {
   if (version != TableFile::kFormatVersion)
     throwStoreError(db.path(), StoreAction::Open, StoreCause::UnsupportedFormat,
                     QStringLiteral("このコルベラでは読めない形式です (形式 %1)").arg(version));
-  table.fields = TableSchema::readFields(db);
+  table.fields = TableSchema::readFields(db, TableProtection::tableStatements());
   table.isProtected = TableProtection::isProtected(db);
   if (table.isProtected) TableProtection::check(db, session);
 }

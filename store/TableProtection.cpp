@@ -11,6 +11,9 @@ namespace {
 constexpr int kSaltBytes = 32;
 constexpr int kMacBytes = 32;
 
+const QString kProtectionTable =
+    QStringLiteral("CREATE TABLE protection (salt BLOB NOT NULL, mac BLOB NOT NULL)");
+
 void requireSodium(const QString& path, StoreAction action) {
   static const bool ready = sodium_init() >= 0;
   if (!ready) throwStoreError(path, action, StoreCause::CryptoUnavailable);
@@ -27,6 +30,11 @@ QByteArray macOf(const QByteArray& salt, const QByteArray& password) {
 }
 
 }  // namespace
+
+const QStringList& tableStatements() {
+  static const QStringList statements{kProtectionTable};
+  return statements;
+}
 
 bool isProtected(const SqliteDb& db) {
   return db.queryInt(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' "

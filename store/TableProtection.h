@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 class SqliteDb;
 class TSession;
@@ -10,6 +11,10 @@ class TSession;
 // password. The password itself is never stored. Unprotected tables have no
 // such table.
 namespace TableProtection {
+
+// The statements that create the tables protection keeps in a file, exactly
+// as SQLite stores them, so that the schema check accepts them.
+const QStringList& tableStatements();
 
 bool isProtected(const SqliteDb& db);
 

@@ -57,32 +57,102 @@ bool isRowidName(const QString& name) {
   return false;
 }
 
+QString tableStatement(const QList<FieldDef>& fields) {
+  QStringList columns;
+  for (const FieldDef& field : fields)
+    columns << quoteIdentifier(field.name) + QLatin1Char(' ') + declaredType(field);
+  return QStringLiteral("CREATE TABLE %1 (%2)")
+      .arg(quoteIdentifier(kTableName), columns.join(QStringLiteral(", ")));
+}
+
+QString indexStatement(const IndexDef& index) {
+  return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+      .arg(quoteIdentifier(index.name), quoteIdentifier(kTableName), quoteIdentifier(index.column));
+}
+
+// What AUTOINCREMENT makes SQLite create, as it stores it.
+const QString kSequenceStatement = QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)");
+
+bool isDataTable(const QString& name) { return name.compare(kTableName, Qt::CaseInsensitive) == 0; }
+
+[[noreturn]] void refuseObject(const SqliteDb& db, const QString& type, const QString& name) {
+  refuse(db, StoreCause::UnexpectedSchema,
+         QStringLiteral("コルベラが作らないもの (%1 %2) が含まれています").arg(type, name));
+}
+
+// The single column `index` of `schema` orders by; empty when it orders by
+// several columns or by an expression.
+QString onlyIndexColumn(const SqliteDb& db, const QString& index, const QString& schema) {
+  SqliteStmt columns =
+      db.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno"),
+                 StoreAction::Open);
+  columns.bind(1, index);
+  columns.bind(2, schema);
+  QStringList names;
+  while (columns.step(StoreAction::Open))
+    names << (columns.column(0).isNull() ? QString() : columns.columnText(0));
+  columns.reset();
+  return names.size() == 1 ? names.front() : QString();
+}
+
+// Refuses every schema object but the `data` table, its indexes as the
+// program writes them, sqlite_sequence and `extraTables`. The `data` table's
+// own statement is compared once its columns are known.
+void requireOnlyOwnObjects(const SqliteDb& db, const QStringList& extraTables,
+                           const QString& schema) {
+  SqliteStmt objects =
+      db.prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM %1.sqlite_schema")
+                     .arg(quoteIdentifier(schema)),
+                 StoreAction::Open);
+  struct Object {
+    QString type, name, table, sql;
+  };
+  QList<Object> found;
+  while (objects.step(StoreAction::Open))
+    found.append({objects.columnText(0), objects.columnText(1), objects.columnText(2),
+                  objects.columnText(3)});
+  objects.reset();
+
+  for (const Object& object : found) {
+    const bool table = object.type == QLatin1String("table") && object.name == object.table;
+    if (table && isDataTable(object.name)) continue;
+    if (table && object.name == QLatin1String("sqlite_sequence") &&
+        object.sql == kSequenceStatement)
+      continue;
+    if (table && extraTables.contains(object.sql)) continue;
+    if (object.type == QLatin1String("index") && isDataTable(object.table) &&
+        object.sql == indexStatement({object.name, onlyIndexColumn(db, object.name, schema)}))
+      continue;
+    refuseObject(db, object.type, object.name);
+  }
+}
+
 }  // namespace
 
 QStringList createStatements(const TableLayout& layout) {
-  QStringList columns;
-  for (const FieldDef& field : layout.fields)
-    columns << quoteIdentifier(field.name) + QLatin1Char(' ') + declaredType(field);
-  QStringList statements{QStringLiteral("CREATE TABLE %1 (%2)")
-                             .arg(quoteIdentifier(kTableName), columns.join(QStringLiteral(", ")))};
-  for (const IndexDef& index : layout.indexes)
-    statements << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                      .arg(quoteIdentifier(index.name), quoteIdentifier(kTableName),
-                           quoteIdentifier(index.column));
+  QStringList statements{tableStatement(layout.fields)};
+  for (const IndexDef& index : layout.indexes) statements << indexStatement(index);
   return statements;
 }
 
-QList<FieldDef> readFields(const SqliteDb& db) {
-  SqliteStmt schema = db.prepare(
-      QStringLiteral(
-          "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-      StoreAction::Open);
-  schema.bind(1, kTableName);
-  if (!schema.step(StoreAction::Open))
+QList<FieldDef> readFields(const SqliteDb& db, const QStringList& extraTables,
+                           const QString& schema) {
+  SqliteStmt find = db.prepare(QStringLiteral("SELECT sql FROM %1.sqlite_schema WHERE type = "
+                                              "'table' AND name = ?1 COLLATE NOCASE")
+                                   .arg(quoteIdentifier(schema)),
+                               StoreAction::Open);
+  find.bind(1, kTableName);
+  if (!find.step(StoreAction::Open))
     refuse(db, StoreCause::NotATable,
            QStringLiteral("テーブルの本体 (%1) がありません").arg(kTableName));
-  const QString sql = schema.columnText(0);
-  schema.reset();
+  const QString sql = find.columnText(0);
+  find.reset();
+  // A virtual table would run its module's code as soon as its columns are
+  // read.
+  if (!sql.startsWith(QLatin1String("CREATE TABLE ")))
+    refuseObject(db, QStringLiteral("table"), kTableName);
+  requireOnlyOwnObjects(db, extraTables, schema);
+
   // Rows are addressed by rowid; a table without one is not ours.
   // Compiled once: every table open reads its schema.
   static const QRegularExpression kWithoutRowid(QStringLiteral(R"(\bWITHOUT\s+ROWID\b)"),
@@ -97,9 +167,10 @@ QList<FieldDef> readFields(const SqliteDb& db) {
     bool primaryKey;
   };
   QList<Column> columns;
-  SqliteStmt info = db.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"),
-                               StoreAction::Open);
+  SqliteStmt info = db.prepare(
+      QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1, ?2)"), StoreAction::Open);
   info.bind(1, kTableName);
+  info.bind(2, schema);
   while (info.step(StoreAction::Open))
     columns.append({info.columnText(0), info.columnText(1), info.columnInt64(2) > 0});
   info.reset();
@@ -114,6 +185,11 @@ QList<FieldDef> readFields(const SqliteDb& db) {
     fields << fieldOf(db, column.name, column.type, column.primaryKey && keyColumns == 1,
                       autoIncrement);
   }
+  // Constraints, defaults, conflict clauses and hidden columns are not
+  // among the columns read above; the statement shows them.
+  if (sql != tableStatement(fields))
+    refuse(db, StoreCause::UnexpectedSchema,
+           QStringLiteral("テーブル %1 の定義がコルベラの作るものと違います").arg(kTableName));
   return fields;
 }
 

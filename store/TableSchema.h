@@ -18,10 +18,18 @@ inline const QString kTableName = QStringLiteral("data");
 // The SQL that creates the `data` table and the layout's indexes.
 QStringList createStatements(const TableLayout& layout);
 
-// The columns of the file's `data` table in physical order. Throws
-// StoreError (naming db.path()) when there is no such table or a column has
-// a kind the store does not know.
-QList<FieldDef> readFields(const SqliteDb& db);
+// The columns of the `data` table of the file attached as `schema`, in
+// physical order, once its schema is found to hold exactly what the program
+// creates: the `data` table as createStatements writes it, its single-column
+// indexes, SQLite's own sqlite_sequence and the tables of `extraTables`
+// (statements as SQLite stores them). A trigger, a view, another table, a
+// virtual table or a `data` table declared otherwise would run code or
+// behave in ways the program never asked for, so it is refused before
+// anything else reads the table. Throws StoreError (naming db.path()):
+// NotATable without a `data` table, UnsupportedColumn for a column of a kind
+// the store does not know, UnexpectedSchema for anything else.
+QList<FieldDef> readFields(const SqliteDb& db, const QStringList& extraTables,
+                           const QString& schema = QStringLiteral("main"));
 
 // The column that the index `indexName` of the `data` table orders by.
 // Throws StoreError when the table has no such single-column index.

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <functional>
 
 #include "TQuery.h"
 #include "test_table_fixture.h"
@@ -149,38 +150,55 @@ TEST_F(QueryTest, QueriesNeverWriteToTheirFiles) {
 TEST_F(QueryTest, RefusedFilesAndBadTextAreErrorsNamingTheirFile) {
   const struct {
     const char* name;
-    QString file;  // replaced by text before the query, when not empty
+    QString file;                                    // spoilt before the query, when not empty
+    std::function<void(const QString& path)> spoil;  // what is done to it
     QStringList sql;
     QString named;  // expected in the message
     StoreCause cause;
   } cases[] = {
       {"unknown column",
        {},
+       {},
        {QStringLiteral("SELECT Krecord.Score FROM \"Krecord.DB\" Krecord")},
        dir.path(),
        StoreCause::Engine},
       {"missing table",
        {},
+       {},
        {QStringLiteral("SELECT * FROM \"Kresult.DB\"")},
        dir.path(),
        StoreCause::Engine},
+      // A trigger never runs in a query, but a file holding one is no table
+      // of ours, whoever opens it.
+      {"planted trigger", QStringLiteral("Kuser.DB"),
+       [](const QString& path) {
+         RawDb(path).exec("CREATE TRIGGER wipe AFTER UPDATE ON data BEGIN DELETE FROM data; END");
+       },
+       kPerUser, path(QStringLiteral("Kuser.DB")), StoreCause::UnexpectedSchema},
+      {"planted view", QStringLiteral("Krecord.DB"),
+       [](const QString& path) {
+         RawDb(path).exec("CREATE VIEW everything AS SELECT * FROM data");
+       },
+       kBookList, path(QStringLiteral("Krecord.DB")), StoreCause::UnexpectedSchema},
       // Last: it spoils Krecord.DB.
-      {"not a table", QStringLiteral("Krecord.DB"), kBookList, path(QStringLiteral("Krecord.DB")),
-       StoreCause::NotATable},
+      {"not a table", QStringLiteral("Krecord.DB"),
+       [](const QString& path) { writeBytes(path, "not a table at all"); }, kBookList,
+       path(QStringLiteral("Krecord.DB")), StoreCause::NotATable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QByteArray before;
     if (!c.file.isEmpty()) {
-      writeBytes(path(c.file), "not a table at all");
-      before = fileBytes(path(c.file));
+      c.spoil(path(c.file));
+      if (QFileInfo(path(c.file)).isFile()) before = fileBytes(path(c.file));
     }
+    query.Close();
     query.SQL = c.sql;
     const CaughtError error = storeErrorOf([&] { query.Open(); });
     EXPECT_TRUE(error.message.contains(c.named)) << error.message.toStdString();
     EXPECT_EQ(error.cause, c.cause) << error.message.toStdString();
     EXPECT_FALSE(query.Active());
-    if (!c.file.isEmpty()) {
+    if (!before.isEmpty()) {
       EXPECT_EQ(fileBytes(path(c.file)), before);
     }
   }

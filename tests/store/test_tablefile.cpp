@@ -103,6 +103,56 @@ const QList<BadFile>& badFiles() {
          RawDb(path).exec("DELETE FROM protection");
        },
        StoreCause::ProtectionDamaged},
+      // Planted schema objects: code that would run on a write, or objects the
+      // program never makes.
+      {"trigger_deleting_rows",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("CREATE TRIGGER wipe AFTER UPDATE ON data BEGIN DELETE FROM data; END");
+       },
+       StoreCause::UnexpectedSchema},
+      {"endless_trigger",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec(
+             "CREATE TRIGGER spin AFTER INSERT ON data BEGIN SELECT count(*) FROM ("
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n); "
+             "END");
+       },
+       StoreCause::UnexpectedSchema},
+      {"view",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("CREATE VIEW questions AS SELECT * FROM data");
+       },
+       StoreCause::UnexpectedSchema},
+      {"extra_table",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("CREATE TABLE notes (body TEXT)");
+       },
+       StoreCause::UnexpectedSchema},
+      {"virtual_table",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("CREATE VIRTUAL TABLE places USING rtree(id, x0, x1)");
+       },
+       StoreCause::UnexpectedSchema},
+      {"expression_index",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("CREATE INDEX byLength ON data (length(Question))");
+       },
+       StoreCause::UnexpectedSchema},
+      {"data_replacing_rows_on_conflict",
+       [](const QString& path, TSession&) {
+         RawDb db(path);
+         db.exec(
+             "PRAGMA application_id=1263686722; PRAGMA user_version=1; "
+             "CREATE TABLE \"data\" (\"QuestionID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "\"Question\" TEXT(200) UNIQUE ON CONFLICT REPLACE)");
+       },
+       StoreCause::UnexpectedSchema},
   };
   return cases;
 }
