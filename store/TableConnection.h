@@ -18,9 +18,13 @@ struct TableConnection {
 };
 
 // Opens the table file at `path` without ever creating it, and checks that
-// it is one of our tables (application id, format version, a `data` table of
-// known column kinds) and, when it is protected, that one of `session`'s
-// passwords opens it. The checks run on a read-only connection; only a file
-// that passes them is opened for writing. Throws StoreError naming `path`
-// and the cause; a refused file is never written to.
+// it is one of our tables (a regular file, application id, format version, a
+// schema of nothing but what the program creates, a `data` table of known
+// column kinds) and, when it is protected, that one of `session`'s passwords
+// opens it. Every check runs before anything is written: on a read-only
+// connection, or, when a journal left by an interrupted write lies beside
+// the file, on a private copy of both, so that the journal is rolled back
+// into the file only once the file is known to be ours. Throws StoreError
+// naming `path` and the cause; a refused file and its journal are never
+// written to.
 TableConnection openTableFile(const QString& path, TableAccess access, const TSession& session);

@@ -1,6 +1,8 @@
 // Local SQL over the table files of a folder: the two report queries as the
 // reports write them, parameters, paging and refused files.
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <functional>
@@ -180,6 +182,15 @@ TEST_F(QueryTest, RefusedFilesAndBadTextAreErrorsNamingTheirFile) {
          RawDb(path).exec("CREATE VIEW everything AS SELECT * FROM data");
        },
        kBookList, path(QStringLiteral("Krecord.DB")), StoreCause::UnexpectedSchema},
+      {"fifo",
+       QStringLiteral("Kuser.DB"),
+       [](const QString& path) {
+         QFile::remove(path);
+         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+       },
+       {QStringLiteral("SELECT UserName FROM \"Kuser.DB\"")},
+       path(QStringLiteral("Kuser.DB")),
+       StoreCause::NotRegularFile},
       // Last: it spoils Krecord.DB.
       {"not a table", QStringLiteral("Krecord.DB"),
        [](const QString& path) { writeBytes(path, "not a table at all"); }, kBookList,

@@ -1,8 +1,11 @@
 // Table files: what opens, what is refused (and left untouched), creation,
 // protection, case-insensitive names and recovery after an interrupted write.
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "test_table_fixture.h"
 
@@ -31,6 +34,40 @@ void makeBook(const QString& path) {
 void truncateTo(const QString& path, qint64 size) {
   QFile file(path);
   ASSERT_TRUE(file.resize(size));
+}
+
+// The bytes of a regular file; nothing for a FIFO, which would block a reader.
+QByteArray regularFileBytes(const QString& path) {
+  return QFileInfo(path).isFile() ? fileBytes(path) : QByteArray();
+}
+
+void makeFifo(const QString& path) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+// Leaves the table at `path` as a power cut in the middle of a write leaves
+// it: pages of unfinished rows in the file and the journal that undoes them
+// beside it.
+void interruptWrite(const QString& path) {
+  QTemporaryDir crash;
+  const QString file = crash.filePath(QStringLiteral("table"));
+  {
+    // A writer whose tiny cache forces changed pages into the file before it
+    // commits; the copy taken at that moment is what a power cut leaves.
+    RawDb writer(path);
+    writer.exec("PRAGMA cache_size=2; BEGIN IMMEDIATE");
+    writer.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO data (Question) SELECT printf('unfinished %d', i) FROM n");
+    ASSERT_TRUE(QFile::copy(path, file));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), file + QStringLiteral("-journal")));
+    writer.exec("ROLLBACK");
+  }
+  for (const QString& suffix : {QString(), QStringLiteral("-journal")}) {
+    QFile::remove(path + suffix);
+    ASSERT_TRUE(QFile::copy(file + suffix, path + suffix));
+  }
+  ASSERT_GT(QFileInfo(path + QStringLiteral("-journal")).size(), 0);
 }
 
 const QList<BadFile>& badFiles() {
@@ -153,6 +190,37 @@ const QList<BadFile>& badFiles() {
              "\"Question\" TEXT(200) UNIQUE ON CONFLICT REPLACE)");
        },
        StoreCause::UnexpectedSchema},
+      // Files that are no regular files would block the opening for ever.
+      {"fifo", [](const QString& path, TSession&) { makeFifo(path); }, StoreCause::NotRegularFile},
+      {"link_to_fifo",
+       [](const QString& path, TSession&) {
+         makeFifo(path + QStringLiteral(".fifo"));
+         ASSERT_TRUE(QFile::link(path + QStringLiteral(".fifo"), path));
+       },
+       StoreCause::NotRegularFile},
+      {"fifo_as_journal",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         makeFifo(path + QStringLiteral("-journal"));
+       },
+       StoreCause::NotRegularFile},
+      // A write cut off in a file that is refused: the journal must not be
+      // rolled back into it.
+      {"wrong_password_with_interrupted_write",
+       [](const QString& path, TSession& session) {
+         makeBook(path);
+         interruptWrite(path);
+         session = TSession();
+         session.AddPassword("not-the-password");
+       },
+       StoreCause::WrongPassword},
+      {"trigger_with_interrupted_write",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("CREATE TRIGGER wipe AFTER UPDATE ON data BEGIN DELETE FROM data; END");
+         interruptWrite(path);
+       },
+       StoreCause::UnexpectedSchema},
   };
   return cases;
 }
@@ -162,9 +230,12 @@ class TableFileOpen : public StoreFolder, public ::testing::WithParamInterface<B
 TEST_P(TableFileOpen, RefusesWithFileAndCauseAndLeavesFileUntouched) {
   const BadFile& bad = GetParam();
   const QString file = path(QStringLiteral("Book.kqb"));
+  const QString journal = file + QStringLiteral("-journal");
   bad.make(file, session);
-  const QByteArray before = fileBytes(file);
+  const QByteArray before = regularFileBytes(file);
   const bool existed = QFileInfo::exists(file);
+  const QByteArray journalBefore = regularFileBytes(journal);
+  const bool journalExisted = QFileInfo::exists(journal);
 
   for (const bool readOnly : {true, false}) {
     SCOPED_TRACE(readOnly ? "read-only" : "read-write");
@@ -178,8 +249,9 @@ TEST_P(TableFileOpen, RefusesWithFileAndCauseAndLeavesFileUntouched) {
   }
 
   EXPECT_EQ(QFileInfo::exists(file), existed) << "opening must never create a file";
-  EXPECT_EQ(fileBytes(file), before);
-  EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+  EXPECT_EQ(regularFileBytes(file), before);
+  EXPECT_EQ(QFileInfo::exists(journal), journalExisted);
+  EXPECT_EQ(regularFileBytes(journal), journalBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, TableFileOpen, ::testing::ValuesIn(badFiles()),
@@ -331,37 +403,41 @@ TEST_F(TableFileTest, AMissingColumnIsAnErrorNamingTheFile) {
 
 TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
   createBook(QStringLiteral("Book.kqb"), 1);
-  const QString live = path(QStringLiteral("Book.kqb"));
-  const QString crashed = path(QStringLiteral("crash/Book.kqb"));
-  QDir().mkpath(path(QStringLiteral("crash")));
-  const QByteArray committed = fileBytes(live);
-  {
-    // A writer whose tiny cache forces changed pages into the file before it
-    // commits; the copy taken at that moment is what a power cut leaves.
-    RawDb writer(live);
-    writer.exec("PRAGMA cache_size=2; BEGIN IMMEDIATE");
-    writer.exec(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-        "INSERT INTO data (Question) SELECT printf('unfinished %d', i) FROM n");
-    ASSERT_TRUE(QFile::copy(live, crashed));
-    ASSERT_TRUE(
-        QFile::copy(live + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
-    writer.exec("ROLLBACK");
-  }
-  ASSERT_GT(QFileInfo(crashed + QStringLiteral("-journal")).size(), 0);
-  ASSERT_NE(fileBytes(crashed), committed) << "the copy must hold half-written pages";
+  const QByteArray committed = fileBytes(path(QStringLiteral("Book.kqb")));
+  // SQLite keeps the journal beside the file a symbolic link leads to.
+  const struct {
+    const char* what;
+    const char* file;  // where the interrupted table lies
+    const char* link;  // a link opened in its place, if any
+  } cases[] = {{"the file itself", "direct/Book.kqb", nullptr},
+               {"through a symbolic link", "elsewhere/Book.kqb", "linked/Book.kqb"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString crashed = path(QString::fromLatin1(c.file));
+    QDir().mkpath(QFileInfo(crashed).absolutePath());
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("Book.kqb")), crashed));
+    interruptWrite(crashed);
+    ASSERT_NE(fileBytes(crashed), committed) << "the file must hold half-written pages";
+    QString opened = crashed;
+    if (c.link) {
+      opened = path(QString::fromLatin1(c.link));
+      QDir().mkpath(QFileInfo(opened).absolutePath());
+      ASSERT_TRUE(QFile::link(crashed, opened));
+    }
 
-  database.setPath(path(QStringLiteral("crash")));
-  TTable table(database);
-  table.TableName = QStringLiteral("Book.kqb");
-  table.ReadOnly = true;
-  table.Open();
-  EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("Q1"));
-  table.Next();
-  EXPECT_TRUE(table.Eof()) << "the unfinished rows must be gone";
-  table.Close();
-  EXPECT_EQ(fileBytes(crashed), committed);
-  EXPECT_FALSE(QFileInfo::exists(crashed + QStringLiteral("-journal")));
+    TDatabase folder(session);
+    folder.setPath(QFileInfo(opened).absolutePath());
+    TTable table(folder);
+    table.TableName = QStringLiteral("Book.kqb");
+    table.ReadOnly = true;
+    table.Open();
+    EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("Q1"));
+    table.Next();
+    EXPECT_TRUE(table.Eof()) << "the unfinished rows must be gone";
+    table.Close();
+    EXPECT_EQ(fileBytes(crashed), committed);
+    EXPECT_FALSE(QFileInfo::exists(crashed + QStringLiteral("-journal")));
+  }
 }
 
 }  // namespace
