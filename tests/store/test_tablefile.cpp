@@ -440,4 +440,43 @@ TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
   }
 }
 
+// The journal of a write to several files at once ends by naming a
+// super-journal; after rolling it back, SQLite deletes the file it names
+// unless another journal still refers to it. A planted journal could name
+// any file so.
+TEST_F(TableFileTest, AJournalNamingAnotherFileIsRefusedAndThatFileKept) {
+  createBook(QStringLiteral("Book.kqb"), 1);
+  const QString book = path(QStringLiteral("Book.kqb"));
+  const QString journal = book + QStringLiteral("-journal");
+  interruptWrite(book);
+  const QString victim = path(QStringLiteral("results.txt"));
+  writeBytes(victim, "keep me");
+
+  const QByteArray name = QFile::encodeName(victim);
+  quint32 checksum = 0;
+  for (const char c : name) checksum += quint32(qint32(c));
+  const auto bigEndian = [](quint32 value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = char((value >> (24 - 8 * i)) & 0xff);
+    return bytes;
+  };
+  QFile append(journal);
+  ASSERT_TRUE(append.open(QIODevice::Append));
+  append.write(bigEndian(0) + name + bigEndian(quint32(name.size())) + bigEndian(checksum) +
+               QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8));
+  append.close();
+  const QByteArray bookBefore = fileBytes(book);
+  const QByteArray journalBefore = fileBytes(journal);
+
+  const CaughtError error = storeErrorOf([&] {
+    TTable table(database);
+    table.TableName = QStringLiteral("Book.kqb");
+    table.Open();
+  });
+  EXPECT_EQ(error.cause, StoreCause::UnsupportedFormat) << error.message.toStdString();
+  EXPECT_EQ(fileBytes(victim), QByteArray("keep me"));
+  EXPECT_EQ(fileBytes(book), bookBefore);
+  EXPECT_EQ(fileBytes(journal), journalBefore);
+}
+
 }  // namespace
