@@ -31,16 +31,25 @@ void inspect(TableConnection& table, const TSession& session) {
   // The first statement is where SQLite finds out that a file is not a
   // database at all; a zero-byte file passes as an empty one and is refused
   // here by its missing application id.
-  if (db.queryInt(QStringLiteral("PRAGMA application_id"), StoreAction::Open) !=
-      TableFile::kApplicationId)
+  const qint64 applicationId =
+      db.queryInt(QStringLiteral("PRAGMA application_id"), StoreAction::Open);
+  if (applicationId != TableFile::kApplicationId &&
+      applicationId != TableFile::kProtectedApplicationId)
     refuse(db.path(), StoreCause::NotATable);
   const qint64 version = db.queryInt(QStringLiteral("PRAGMA user_version"), StoreAction::Open);
-  if (version != TableFile::kFormatVersion)
+  const bool firstFormat = version == TableFile::kFirstFormatVersion;
+  if ((version != TableFile::kFormatVersion && !firstFormat) ||
+      (firstFormat && applicationId == TableFile::kProtectedApplicationId))
     refuse(db.path(), StoreCause::UnsupportedFormat,
            QStringLiteral("このコルベラでは読めない形式です (形式 %1)").arg(version));
+
   table.fields = TableSchema::readFields(db, TableProtection::tableStatements());
-  table.isProtected = TableProtection::isProtected(db);
-  if (table.isProtected) TableProtection::check(db, session);
+  using TableProtection::Marking;
+  const Marking marking = firstFormat ? Marking::ByTable
+                          : applicationId == TableFile::kProtectedApplicationId
+                              ? Marking::Protected
+                              : Marking::Unprotected;
+  table.password = TableProtection::check(db, session, marking);
 }
 
 // The file SQLite opens for `path`: the end of its symbolic links. SQLite

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -14,7 +15,11 @@ enum class TableAccess { ReadOnly, ReadWrite };
 struct TableConnection {
   SqliteDb db;
   QList<FieldDef> fields;
-  bool isProtected = false;
+  // The registered password that opened the file; empty when it is not
+  // protected.
+  QByteArray password;
+
+  bool isProtected() const { return !password.isEmpty(); }
 };
 
 // Opens the table file at `path` without ever creating it, and checks that

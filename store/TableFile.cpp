@@ -38,11 +38,12 @@ void create(const QString& path, const TableLayout& layout, const QByteArray& pa
         [&] {
           for (const QString& statement : TableSchema::createStatements(layout))
             db.exec(statement, StoreAction::Create);
-          if (layout.isProtected) TableProtection::store(db, password);
           db.exec(QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2;")
                       .arg(kApplicationId)
                       .arg(kFormatVersion),
                   StoreAction::Create);
+          // Marks the header protected as well.
+          if (layout.isProtected) TableProtection::store(db, password);
         },
         StoreAction::Create);
   } catch (...) {
@@ -58,7 +59,7 @@ void reprotect(const QString& path, TSession& session, const QByteArray& newPass
     throwStoreError(path, StoreAction::Write, StoreCause::NoPassword,
                     QStringLiteral("パスワードが指定されていません"));
   const TableConnection table = openTableFile(path, TableAccess::ReadWrite, session);
-  if (!table.isProtected) throwStoreError(path, StoreAction::Write, StoreCause::NotProtected);
+  if (!table.isProtected()) throwStoreError(path, StoreAction::Write, StoreCause::NotProtected);
   table.db.writeTransaction([&] { TableProtection::store(table.db, newPassword); });
 }
 

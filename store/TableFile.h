@@ -11,10 +11,19 @@ class TSession;
 // is one of ours, and (re)protecting them with a password.
 namespace TableFile {
 
-// The fixed PRAGMA application_id of our tables and the format version kept
-// in PRAGMA user_version.
-constexpr int kApplicationId = 0x4B525442;  // "KRTB"
-constexpr int kFormatVersion = 1;
+// The PRAGMA application_id of our tables. A protected table of the current
+// format says so in its header as well as by its protection, so that
+// removing the protection from a book is seen.
+constexpr int kApplicationId = 0x4B525442;           // "KRTB"
+constexpr int kProtectedApplicationId = 0x4B525450;  // "KRTP"
+
+// The format version kept in PRAGMA user_version. Files of the first format
+// still open as they always did: protected when they hold a protection
+// table, which is not bound to the file. Files of the current format bind
+// the protection to the file it was made for; every file made or protected
+// anew is of the current format.
+constexpr int kFirstFormatVersion = 1;
+constexpr int kFormatVersion = 2;
 
 // Creates a new, empty table file at `path` with `layout`. When the layout is
 // protected, `password` must not be empty. Throws StoreError when the file
@@ -23,6 +32,7 @@ void create(const QString& path, const TableLayout& layout, const QByteArray& pa
 
 // Replaces the protection of an existing protected table: the file must open
 // with `session`'s passwords; afterwards it opens with `newPassword` instead.
+// The file gets a fresh identity and the current format.
 void reprotect(const QString& path, TSession& session, const QByteArray& newPassword);
 
 // Finds `fileName` in `folder` without regard to letter case. Returns the

@@ -143,6 +143,26 @@ int main(int argc, char** argv) {
     book(future, kFuzzPassword);
     sql(future, QStringLiteral("PRAGMA user_version=%1;").arg(TableFile::kFormatVersion + 1));
 
+    // The good book as the first format made it: its protection is not
+    // bound to the file.
+    const QString first = made(QStringLiteral("first_format_book.kqb"));
+    book(first, kFuzzPassword);
+    sql(first,
+        QStringLiteral("DROP TABLE identity; PRAGMA application_id=%1; PRAGMA user_version=%2;")
+            .arg(TableFile::kApplicationId)
+            .arg(TableFile::kFirstFormatVersion));
+    shrink(first);
+
+    // The good book with things planted in its schema: a trigger that
+    // empties it on a write, and a view.
+    const QString trigger = made(QStringLiteral("planted_trigger.kqb"));
+    book(trigger, kFuzzPassword);
+    sql(trigger,
+        QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON data BEGIN DELETE FROM data; END;"));
+    const QString view = made(QStringLiteral("planted_view.kqb"));
+    book(view, kFuzzPassword);
+    sql(view, QStringLiteral("CREATE VIEW everything AS SELECT * FROM data;"));
+
     // The good book with its journal switched to WAL in the header.
     const QString wal = made(QStringLiteral("wal_header.kqb"));
     book(wal, kFuzzPassword);

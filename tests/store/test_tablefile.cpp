@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "test_table_fixture.h"
 
@@ -138,6 +139,23 @@ const QList<BadFile>& badFiles() {
        [](const QString& path, TSession&) {
          makeBook(path);
          RawDb(path).exec("DELETE FROM protection");
+       },
+       StoreCause::ProtectionDamaged},
+      // Protection taken from another book of the same password, or removed.
+      {"protection_copied_from_another_book",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         const QString other = path + QStringLiteral(".other");
+         makeBook(other);
+         RawDb db(path);
+         db.exec(("ATTACH '" + other.toUtf8() + "' AS other").constData());
+         db.exec("DELETE FROM protection; INSERT INTO protection SELECT * FROM other.protection");
+       },
+       StoreCause::ProtectionDamaged},
+      {"protection_removed",
+       [](const QString& path, TSession&) {
+         makeBook(path);
+         RawDb(path).exec("DROP TABLE protection");
        },
        StoreCause::ProtectionDamaged},
       // Planted schema objects: code that would run on a write, or objects the
@@ -276,7 +294,9 @@ TEST_F(TableFileTest, CreatedFilesDescribeTheirLayoutToAnySqliteTool) {
     EXPECT_TRUE(table.IsEmpty());
 
     RawDb raw(path(c.file), SQLITE_OPEN_READONLY);
-    EXPECT_EQ(raw.text("PRAGMA application_id").toInt(), TableFile::kApplicationId);
+    EXPECT_EQ(raw.text("PRAGMA application_id").toInt(), c.layout.isProtected
+                                                             ? TableFile::kProtectedApplicationId
+                                                             : TableFile::kApplicationId);
     EXPECT_EQ(raw.text("PRAGMA user_version").toInt(), TableFile::kFormatVersion);
     EXPECT_EQ(raw.text("PRAGMA journal_mode"), QStringLiteral("delete"));
     EXPECT_EQ(raw.text("SELECT count(*) FROM sqlite_schema WHERE name = 'protection'") == "1",
@@ -344,6 +364,56 @@ TEST_F(TableFileTest, ReprotectSwapsThePasswordAndNeedsTheOldOne) {
               TableFile::reprotect(path(QStringLiteral("Kuser.DB")), session, "x");
             }).cause,
             StoreCause::NotProtected);
+}
+
+// What opening the table at `path` with `password` alone says: nothing when
+// it opens, else the cause of the refusal.
+std::optional<StoreCause> refusalWith(const QString& path, const QByteArray& password) {
+  TSession session;
+  session.AddPassword(password);
+  TDatabase folder(session);
+  folder.setPath(QFileInfo(path).absolutePath());
+  TTable table(folder);
+  table.TableName = QFileInfo(path).fileName();
+  try {
+    table.Open();
+    return std::nullopt;
+  } catch (const StoreError& error) {
+    return error.cause();
+  }
+}
+
+// Turns a table made now into one as the first format made it, whose
+// protection is not bound to the file.
+void makeFirstFormat(const QString& path) {
+  RawDb(path).exec(
+      "DROP TABLE IF EXISTS identity; PRAGMA application_id=1263686722; PRAGMA user_version=1");
+}
+
+TEST_F(TableFileTest, FilesOfTheFirstFormatOpenAsBeforeUntilProtectedAnew) {
+  createBook(QStringLiteral("Old.kqb"), 2);
+  const QString old = path(QStringLiteral("Old.kqb"));
+  makeFirstFormat(old);
+  EXPECT_EQ(refusalWith(old, kPassword), std::nullopt);
+  EXPECT_EQ(refusalWith(old, "another password"), StoreCause::WrongPassword);
+  // Nothing outside its protection table says such a file is protected.
+  const QString stripped = path(QStringLiteral("Stripped.kqb"));
+  ASSERT_TRUE(QFile::copy(old, stripped));
+  RawDb(stripped).exec("DROP TABLE protection");
+  EXPECT_EQ(refusalWith(stripped, "another password"), std::nullopt);
+
+  // Protected anew (as a change of the word does), it is bound.
+  TableFile::reprotect(old, session, kPassword);
+  {
+    RawDb raw(old, SQLITE_OPEN_READONLY);
+    EXPECT_EQ(raw.text("PRAGMA application_id").toInt(), TableFile::kProtectedApplicationId);
+    EXPECT_EQ(raw.text("PRAGMA user_version").toInt(), TableFile::kFormatVersion);
+  }
+  EXPECT_EQ(refusalWith(old, kPassword), std::nullopt);
+  QFile::remove(stripped);
+  ASSERT_TRUE(QFile::copy(old, stripped));
+  RawDb(stripped).exec("DROP TABLE protection");
+  EXPECT_EQ(refusalWith(stripped, "another password"), StoreCause::ProtectionDamaged);
 }
 
 TEST_F(TableFileTest, ResolveIgnoresLetterCaseAndPrefersTheExactName) {
