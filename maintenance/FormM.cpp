@@ -9,6 +9,7 @@
 #include "Look.h"
 #include "NewBook.h"
 #include "SelectBook.h"
+#include "Settings.h"
 #include "ui_FormM.h"
 
 namespace {
@@ -61,7 +62,15 @@ void TFormM::ButtonNewClick() {
   if (!chosen) return;
   lastNewBookName_ = QFileInfo(*chosen).fileName();
 
-  // Whether the copies worked shows in SelectBook's checks of the new file.
-  NewBook::copyTemplate(ctx_.exeFolder(), ctx_.settings().filePath(), *chosen);
-  if (guarded(ctx_.dialogs(), this, [&] { SelectBook(ctx_, this, *chosen); })) showCurrentBook();
+  // The template opens with the maintenance word. Only choosing a book
+  // registers it, and the current book may have failed to open.
+  ctx_.session().AddPassword(ctx_.settings().wordHash());
+  // A book that cannot be made leaves the current book current, so that new
+  // questions never go into it by mistake.
+  const bool made = guarded(ctx_.dialogs(), this, [&] {
+    NewBook::makeFromTemplate(ctx_.exeFolder(), ctx_.settings().filePath(), *chosen,
+                              ctx_.session());
+    SelectBook(ctx_, this, *chosen);
+  });
+  if (made) showCurrentBook();
 }

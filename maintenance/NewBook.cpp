@@ -1,50 +1,56 @@
 #include "NewBook.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "BookPath.h"
+#include "SafeFile.h"
+#include "StoreError.h"
 #include "TableFile.h"
 
 namespace {
 
-// True when `target` names one of the data folder's own files, which a new
-// book must never replace (the results, the users, the template itself, the
-// settings). Names are compared without regard to letter case, as the store
+// The file a copy to `path` replaces: the end of its symbolic links, as
+// SafeFile follows them, or `path` itself.
+QString replacedFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isSymLink()) return info.absoluteFilePath();
+  const QString resolved = info.canonicalFilePath();
+  return resolved.isEmpty() ? info.symLinkTarget() : resolved;  // a dangling link
+}
+
+// The data folder file `file` names, or an empty string: the results, the
+// users, the template itself and the settings, which a new book must never
+// replace. Names are compared without regard to letter case, as the store
 // finds its tables.
-bool isDataFolderFile(const QString& exeFolder, const QString& settingsFile,
-                      const QString& target) {
-  const QFileInfo info(target);
+QString dataFolderFileAt(const QString& exeFolder, const QString& settingsFile,
+                         const QString& file) {
+  const QFileInfo info(file);
   const QFileInfo settings(settingsFile);
   const auto sameFolder = [&](const QString& folder) {
-    return QFileInfo(info.absolutePath()).canonicalFilePath() ==
-           QFileInfo(folder).canonicalFilePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return !canonical.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == canonical;
   };
   if (sameFolder(settings.absolutePath()) &&
       info.fileName().compare(settings.fileName(), Qt::CaseInsensitive) == 0)
-    return true;
-  if (!sameFolder(exeFolder)) return false;
+    return settings.fileName();
+  if (!sameFolder(exeFolder)) return {};
   for (const QString& name : {DataFiles::kRecord, DataFiles::kUser, DataFiles::kTemplate})
-    if (info.fileName().compare(name, Qt::CaseInsensitive) == 0) return true;
-  return false;
+    if (info.fileName().compare(name, Qt::CaseInsensitive) == 0) return name;
+  return {};
 }
 
-void copyReplacing(const QString& from, const QString& to) {
-  QFile source(from);
-  if (!source.open(QIODevice::ReadOnly)) return;
-  QSaveFile target(to);
-  if (!target.open(QIODevice::WriteOnly)) return;
-  while (!source.atEnd()) {
-    const QByteArray chunk = source.read(1 << 16);
-    if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
-      target.cancelWriting();
-      break;
-    }
+// Refuses `target` when it, or the file it leads to, is one of the data
+// folder's own files.
+void requireNoDataFolderFile(const QString& exeFolder, const QString& settingsFile,
+                             const QString& target) {
+  for (const QString& file : {QFileInfo(target).absoluteFilePath(), replacedFile(target)}) {
+    const QString name = dataFolderFileAt(exeFolder, settingsFile, file);
+    if (!name.isEmpty())
+      throwStoreError(
+          target, StoreAction::Create, StoreCause::Exists,
+          QStringLiteral("データフォルダーの %1 は問題集で置き換えられません").arg(name));
   }
-  if (source.error() != QFileDevice::NoError) target.cancelWriting();
-  target.commit();
 }
 
 QString withExtension(const QString& path, const QString& extension) {
@@ -56,14 +62,20 @@ QString withExtension(const QString& path, const QString& extension) {
 
 namespace NewBook {
 
-void copyTemplate(const QString& exeFolder, const QString& settingsFile, const QString& bookPath) {
-  const QString indexPath = withExtension(bookPath, QStringLiteral(".PX"));
-  const QString templateFile = TableFile::resolve(exeFolder, DataFiles::kTemplate);
-  if (!templateFile.isEmpty() && !isDataFolderFile(exeFolder, settingsFile, bookPath))
-    copyReplacing(templateFile, bookPath);
+void makeFromTemplate(const QString& exeFolder, const QString& settingsFile,
+                      const QString& bookPath, const TSession& session) {
   const QString templateIndex = TableFile::resolve(exeFolder, DataFiles::kTemplateIndex);
-  if (!templateIndex.isEmpty() && !isDataFolderFile(exeFolder, settingsFile, indexPath))
-    copyReplacing(templateIndex, indexPath);
+  const QString indexPath = withExtension(bookPath, QStringLiteral(".PX"));
+  // Both targets are checked before either is written.
+  requireNoDataFolderFile(exeFolder, settingsFile, bookPath);
+  if (!templateIndex.isEmpty()) requireNoDataFolderFile(exeFolder, settingsFile, indexPath);
+
+  const QString templateFile = TableFile::resolve(exeFolder, DataFiles::kTemplate);
+  if (templateFile.isEmpty())
+    throwStoreError(QDir(exeFolder).filePath(DataFiles::kTemplate), StoreAction::Open,
+                    StoreCause::Missing);
+  TableFile::copyAsNew(templateFile, bookPath, session);
+  if (!templateIndex.isEmpty()) SafeFile::copy(templateIndex, indexPath);
 }
 
 }  // namespace NewBook

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include "SafeFile.h"
 #include "SqliteDb.h"
 #include "TableConnection.h"
 #include "TableProtection.h"
@@ -61,6 +63,25 @@ void reprotect(const QString& path, TSession& session, const QByteArray& newPass
   const TableConnection table = openTableFile(path, TableAccess::ReadWrite, session);
   if (!table.isProtected()) throwStoreError(path, StoreAction::Write, StoreCause::NotProtected);
   table.db.writeTransaction([&] { TableProtection::store(table.db, newPassword); });
+}
+
+void copyAsNew(const QString& source, const QString& target, const TSession& session) {
+  // Checked where it lies, so that a journal beside it is rolled back first
+  // and a file that is not ours is refused before anything is copied.
+  openTableFile(source, TableAccess::ReadOnly, session);
+
+  QTemporaryDir folder;
+  if (!folder.isValid())
+    throwStoreError(target, StoreAction::Create, StoreCause::CannotAccess,
+                    QStringLiteral("一時フォルダーを作れません (%1)").arg(folder.errorString()));
+  const QString draft = folder.filePath(QFileInfo(source).fileName());
+  SafeFile::copy(source, draft);
+  {
+    const TableConnection table = openTableFile(draft, TableAccess::ReadWrite, session);
+    if (table.isProtected())
+      table.db.writeTransaction([&] { TableProtection::store(table.db, table.password); });
+  }
+  SafeFile::copy(draft, target);
 }
 
 QString resolve(const QString& folder, const QString& fileName) {

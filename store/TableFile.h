@@ -35,6 +35,14 @@ void create(const QString& path, const TableLayout& layout, const QByteArray& pa
 // The file gets a fresh identity and the current format.
 void reprotect(const QString& path, TSession& session, const QByteArray& newPassword);
 
+// Copies the table file `source`, which must open with `session`'s
+// passwords, to `target` as a table of its own: a protected copy gets a
+// fresh identity, protected by the password that opens `source`, so that it
+// shares no protection with it. The copy is made in a private folder and put
+// in place with SafeFile, so `target` is replaced whole or left as it was.
+// Throws StoreError.
+void copyAsNew(const QString& source, const QString& target, const TSession& session);
+
 // Finds `fileName` in `folder` without regard to letter case. Returns the
 // full path of the matching file, or an empty string when none exists.
 QString resolve(const QString& folder, const QString& fileName);

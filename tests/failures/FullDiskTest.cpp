@@ -10,6 +10,7 @@
 
 #include "BookPath.h"
 #include "FormEdit.h"
+#include "FormM.h"
 #include "MountedProgram.h"
 #include "ResultStore.h"
 #include "StoreError.h"
@@ -227,6 +228,31 @@ TEST_F(FullDisk, QuittingCannotSaveTheSettingsAndLeavesTheFileAsItWas) {
   const QByteArray after = bytesOf(settingsFile);
   EXPECT_TRUE(after.contains("WordHash")) << after.toStdString();
   EXPECT_TRUE(after.contains("Path=")) << after.toStdString();
+}
+
+// A new book made over an existing one on a full disk: the existing book
+// keeps every byte, the box says why, and the current book stays current.
+TEST_F(FullDisk, NewBookOverAnExistingOneFailsAndLeavesItAsItWas) {
+  startProgram(mountFolder(), onMount(QFileInfo(source.settingsFile()).fileName()));
+  const QString currentBook = ctx->book().path();
+  const QByteArray bookBefore = bytesOf(onMount(kBook));
+  TFormM maintenance(*ctx, nullptr, nullptr, nullptr);
+  maintenance.show();
+  dialogs.clear();
+  fillDisk();
+
+  dialogs.answerSaveFile(onMount(kBook));
+  QTest::mouseClick(maintenance.findChild<QPushButton*>(QStringLiteral("ButtonNew")),
+                    Qt::LeftButton);
+
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  const MessageRequest box = dialogs.messages()[0];
+  EXPECT_EQ(box.icon, BoxIcon::Stop);
+  EXPECT_TRUE(box.text.startsWith(onMount(kBook))) << box.text.toStdString();
+  EXPECT_EQ(bytesOf(onMount(kBook)), bookBefore);
+  EXPECT_EQ(ctx->book().path(), currentBook);
+  EXPECT_TRUE(ctx->book().startEnabled());
+  expectTablesAsBefore(rowsBefore);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -123,7 +124,8 @@ TEST_F(FormMTest, NewBookWithoutExtensionGetsKqbAndThePxOfTheTemplate) {
     EXPECT_EQ(request.fileName, QString()) << "empty at the first use";
 
     const QString book = typed + QStringLiteral(".kqb");
-    EXPECT_EQ(contentsOf(book), contentsOf(data.path(QStringLiteral("TableDef.DB"))));
+    EXPECT_NE(contentsOf(book), contentsOf(data.path(QStringLiteral("TableDef.DB"))))
+        << "a book of its own, not a byte copy sharing the template's protection";
     EXPECT_EQ(QFile::exists(typed + QStringLiteral(".PX")), c.templateHasIndex);
     if (c.templateHasIndex) {
       EXPECT_EQ(contentsOf(typed + ".PX"), QByteArray("index bytes"));
@@ -202,42 +204,83 @@ TEST_F(FormMTest, NewNameNotEndingInKqbEndsInTheStoresErrorWithThePreviousNameSh
   EXPECT_FALSE(ctx.book().startEnabled());
 }
 
+// A new book that cannot be made: the exception box says why, nothing is
+// left at the chosen name, and the previous book stays current, so that new
+// questions never go into it by mistake.
+TEST_F(FormMTest, NewBookThatCannotBeMadeShowsWhyAndKeepsTheCurrentBook) {
+  const struct {
+    const char* what;
+    QString chosen;
+  } cases[] = {
+      {"a name too long for the file system",
+       data.path(QStringLiteral("books/") + QString(120, QChar(0x554F)) + QStringLiteral(".kqb"))},
+      {"a folder that does not exist", data.path(QStringLiteral("books/無い/新しい本.kqb"))},
+  };
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  form.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.clear();
+    dialogs.answerSaveFile(c.chosen);
+    click(&form, "ButtonNew");
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const MessageRequest box = dialogs.messages().front();
+    EXPECT_EQ(box.caption, QStringLiteral("コルベラ"));
+    EXPECT_EQ(box.icon, BoxIcon::Stop);
+    EXPECT_TRUE(box.text.startsWith(c.chosen)) << box.text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(c.chosen));
+    EXPECT_EQ(ctx.book().path(), oldBook);
+    EXPECT_TRUE(ctx.book().startEnabled());
+    EXPECT_EQ(bookBox(&form)->text(), QStringLiteral("古い問題集"));
+  }
+  EXPECT_EQ(QDir(data.path(QStringLiteral("books"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("古い問題集.kqb")})
+      << "no temporary file is left behind";
+}
+
+// The data folder's own files are refused as new books by any spelling of
+// their names and through symbolic links, which a replacement would follow.
 TEST_F(FormMTest, DataFolderFilesAreNeverReplacedByANewBook) {
   const struct {
-    const char* fileName;
-    const char* message;  // part of the box shown; null: no box
+    const char* chosen;      // relative to the data folder
+    const char* linkTarget;  // when set, `chosen` is made a link to this data folder file
   } cases[] = {
-      {"Krecord.DB", "Krecord.kqb"},
-      {"kuser.db", nullptr},  // another spelling of Kuser.DB: no such file to take
-      {"TableDef.DB", "TableDef.DBは選択できません。"},
-      {"korubera.ini", "korubera.kqb"},
+      {"Krecord.DB", nullptr},          {"kuser.db", nullptr},
+      {"TableDef.DB", nullptr},         {"KORUBERA.INI", nullptr},
+      {"books/結果.kqb", "Krecord.DB"}, {"books/設定.kqb", "korubera.ini"},
+      {"books/型.kqb", "TableDef.DB"},  {"books/利用者.kqb", "Kuser.DB"},
   };
   data.addResult(1, QStringLiteral("古い問題集"), 50.0, QDateTime::currentDateTime());
   data.addUser(QStringLiteral("山田"));
+  QMap<QString, QByteArray> before;
+  for (const char* name : {"Krecord.DB", "Kuser.DB", "TableDef.DB", "korubera.ini"})
+    before.insert(QString::fromLatin1(name), contentsOf(data.path(QString::fromLatin1(name))));
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  form.show();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fileName);
+    const QString chosen = data.path(QString::fromUtf8(c.chosen));
+    SCOPED_TRACE(chosen.toStdString());
+    if (c.linkTarget) {
+      ASSERT_TRUE(QFile::link(data.path(QString::fromLatin1(c.linkTarget)), chosen));
+    }
     dialogs.clear();
-    SelectBook(ctx, nullptr, oldBook);
-    const QString target = TableFile::resolve(data.exeFolder(), QString::fromLatin1(c.fileName));
-    ASSERT_FALSE(target.isEmpty());
-    const QByteArray before = contentsOf(target);
-    TFormM form(ctx, nullptr, nullptr, nullptr);
-    form.show();
 
-    dialogs.answerSaveFile(data.path(QString::fromLatin1(c.fileName)));
+    dialogs.answerSaveFile(chosen);
     click(&form, "ButtonNew");
 
-    EXPECT_EQ(contentsOf(target), before);
-    EXPECT_EQ(TableFile::resolve(data.exeFolder(), QString::fromLatin1(c.fileName)), target)
-        << "no second file of that name";
-    if (!c.message) {
-      EXPECT_TRUE(dialogs.messages().isEmpty());
-      continue;
-    }
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().front().text.contains(QString::fromUtf8(c.message)))
+    EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Stop);
+    EXPECT_TRUE(dialogs.messages().front().text.startsWith(chosen))
         << dialogs.messages().front().text.toStdString();
+    EXPECT_EQ(ctx.book().path(), oldBook);
+    EXPECT_TRUE(ctx.book().startEnabled());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+      EXPECT_EQ(contentsOf(data.path(it.key())), it.value()) << it.key().toStdString();
+    EXPECT_EQ(QFileInfo(chosen).isSymLink(), c.linkTarget != nullptr);
   }
+  EXPECT_EQ(QDir(data.exeFolder()).entryList(QDir::Files | QDir::Hidden).size(), before.size())
+      << "no second file of those names";
   EXPECT_EQ(data.rowCount(QStringLiteral("Krecord.DB")), 1);
   EXPECT_EQ(data.rowCount(QStringLiteral("Kuser.DB")), 1);
   EXPECT_EQ(Settings(data.settingsFile()).wordHash(), TestDataFolder::wordHash());

@@ -416,6 +416,36 @@ TEST_F(TableFileTest, FilesOfTheFirstFormatOpenAsBeforeUntilProtectedAnew) {
   EXPECT_EQ(refusalWith(stripped, "another password"), StoreCause::ProtectionDamaged);
 }
 
+TEST_F(TableFileTest, CopyAsNewGivesTheCopyAnIdentityOfItsOwn) {
+  createBook(QStringLiteral("Source.kqb"), 2);
+  const QString source = path(QStringLiteral("Source.kqb"));
+  const QString copy = path(QStringLiteral("Copy.kqb"));
+  const QByteArray sourceBytes = fileBytes(source);
+  writeBytes(copy, "an older file of that name");
+
+  TableFile::copyAsNew(source, copy, session);
+  EXPECT_EQ(fileBytes(source), sourceBytes);
+  EXPECT_EQ(refusalWith(copy, kPassword), std::nullopt);
+  EXPECT_EQ(refusalWith(copy, "another password"), StoreCause::WrongPassword);
+  const auto identity = [](const QString& file) {
+    return RawDb(file, SQLITE_OPEN_READONLY).text("SELECT hex(id) FROM identity");
+  };
+  EXPECT_EQ(identity(copy).size(), 64);
+  EXPECT_NE(identity(copy), identity(source));
+  TTable table(database);
+  table.TableName = QStringLiteral("Copy.kqb");
+  table.Open();
+  EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("Q1"));
+
+  // A source that does not open leaves the target as it was.
+  const QByteArray copyBytes = fileBytes(copy);
+  TSession stranger;
+  stranger.AddPassword("another password");
+  EXPECT_EQ(storeErrorOf([&] { TableFile::copyAsNew(source, copy, stranger); }).cause,
+            StoreCause::WrongPassword);
+  EXPECT_EQ(fileBytes(copy), copyBytes);
+}
+
 TEST_F(TableFileTest, ResolveIgnoresLetterCaseAndPrefersTheExactName) {
   writeBytes(path(QStringLiteral("Krecord.DB")), "r");
   writeBytes(path(QStringLiteral("KUSER.DB")), "u");
