@@ -69,15 +69,23 @@ QString withoutColon(const QString& name) {
   return name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
 }
 
+// The table the query's rows are copied into. It lives in the main schema of
+// the query's own in-memory connection, so a report that waits on its user
+// holds no lock on any file.
+const QString kSnapshot = QStringLiteral("main.korubera_snapshot");
+
 }  // namespace
 
 struct TQuery::Impl {
   explicit Impl(TSession& s) : session(s) {}
 
-  // One opening of the query: the connection with its attached tables and
-  // the running statement, with one row read ahead so that atEnd is known.
+  // One opening of the query: its in-memory connection holding the snapshot
+  // of the rows, and the statement paging through it, with one row read
+  // ahead so that atEnd is known.
   struct Run {
     SqliteDb db;
+    QStringList attachedSchemas;
+    QStringList views;
     SqliteStmt stmt;
     QStringList columns;
     QList<bool> floatColumns;  // declared NUMBER: read back as double
@@ -89,6 +97,8 @@ struct TQuery::Impl {
   std::optional<Run> run;
 
   void attachTables(Run& r, const QString& folder, const QString& text);
+  void takeSnapshot(Run& r, const QString& text);
+  static void detachTables(Run& r);
   void readAhead();
 };
 
@@ -120,18 +130,56 @@ void TQuery::Impl::attachTables(Run& r, const QString& folder, const QString& te
     } catch (const StoreError& error) {
       throwStoreError(path, StoreAction::Open, error.cause());
     }
+    r.attachedSchemas << schema;
     r.db.exec(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT * FROM %2.%3")
                   .arg(quoteIdentifier(name), schema, TableSchema::kTableName),
               StoreAction::Query);
+    r.views << name;
     attached.insert(folded);
   }
+}
+
+void TQuery::Impl::takeSnapshot(Run& r, const QString& text) {
+  // The text's own statement gives the column names and declared types; the
+  // snapshot's columns have no type, so every value is copied as it is.
+  {
+    const SqliteStmt query = r.db.prepare(text, StoreAction::Query);
+    for (int i = 0; i < query.columnCount(); ++i) {
+      r.columns << query.columnName(i);
+      r.floatColumns << (query.columnDeclaredType(i).trimmed().compare(QLatin1String("NUMBER"),
+                                                                       Qt::CaseInsensitive) == 0);
+    }
+  }
+  if (r.columns.isEmpty())
+    throwStoreError(r.db.path(), StoreAction::Query, StoreCause::Engine,
+                    QStringLiteral("問い合わせが行を返す文ではありません"));
+  QStringList columns;
+  for (int i = 1; i <= r.columns.size(); ++i) columns << QStringLiteral("c%1").arg(i);
+  r.db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(kSnapshot, columns.join(u',')),
+            StoreAction::Query);
+  // The text runs unchanged; rows are inserted in the order it gives them,
+  // and the snapshot is read back in that (rowid) order.
+  SqliteStmt copy =
+      r.db.prepare(QStringLiteral("INSERT INTO %1 ").arg(kSnapshot) + text, StoreAction::Query);
+  for (auto it = params.cbegin(); it != params.cend(); ++it)
+    copy.bind((QLatin1Char(':') + it.key()).toUtf8().constData(), it.value());
+  copy.step(StoreAction::Query);
+}
+
+void TQuery::Impl::detachTables(Run& r) {
+  for (const QString& view : std::as_const(r.views))
+    r.db.exec(QStringLiteral("DROP VIEW temp.%1").arg(quoteIdentifier(view)), StoreAction::Query);
+  r.views.clear();
+  for (const QString& schema : std::as_const(r.attachedSchemas))
+    r.db.exec(QStringLiteral("DETACH DATABASE %1").arg(schema), StoreAction::Query);
+  r.attachedSchemas.clear();
 }
 
 void TQuery::Impl::readAhead() {
   Run& r = *run;
   if (!r.stmt.step(StoreAction::Query)) {
     r.ahead.reset();
-    r.stmt.reset();  // ends the read, so writers are not held up
+    r.stmt.reset();
     return;
   }
   QList<QVariant> row;
@@ -171,14 +219,13 @@ void TQuery::Open() {
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, folder,
       StoreAction::Query);
   d_->attachTables(r, folder, text);
-  r.stmt = r.db.prepare(text, StoreAction::Query);
-  for (auto it = d_->params.cbegin(); it != d_->params.cend(); ++it)
-    r.stmt.bind((QLatin1Char(':') + it.key()).toUtf8().constData(), it.value());
-  for (int i = 0; i < r.stmt.columnCount(); ++i) {
-    r.columns << r.stmt.columnName(i);
-    r.floatColumns << (r.stmt.columnDeclaredType(i).trimmed().compare(QLatin1String("NUMBER"),
-                                                                      Qt::CaseInsensitive) == 0);
-  }
+  // The files are read only while the snapshot is taken, and let go of at
+  // once: paging through the rows as the user scrolls then keeps no file
+  // locked, so other programs can store results and users meanwhile.
+  d_->takeSnapshot(r, text);
+  Impl::detachTables(r);
+  r.stmt = r.db.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(kSnapshot),
+                        StoreAction::Query);
   d_->run = std::move(r);
   try {
     d_->readAhead();

@@ -13,7 +13,12 @@ class TSession;
 // table file in the folder (letter case ignored) is made available under that
 // name, and the text runs unchanged. The one text parameter `:parBookName` is
 // bound, never pasted into the text; it is null until set (null matches no
-// row) and kept across Close and Open. Rows are fetched in pages.
+// row) and kept across Close and Open.
+//
+// Open copies the rows the text gives into memory and lets go of the files at
+// once; the rows are then fetched in pages from that copy. An open query thus
+// shows the files as they were when it was opened, and never keeps another
+// program from writing to them.
 class TQuery {
  public:
   explicit TQuery(TSession& session);

@@ -137,6 +137,34 @@ TEST_F(QueryTest, RowsArriveInPages) {
   EXPECT_FALSE(query.Active());
 }
 
+TEST_F(QueryTest, AnOpenQueryHoldsNoLockAndKeepsTheRowsItOpenedWith) {
+  query.setParamText(QStringLiteral("parBookName"), kHistory);
+  query.SQL = kPerUser;
+  query.Open();
+  ASSERT_EQ(query.fetch(1).size(), 1);
+  ASSERT_FALSE(query.atEnd());
+
+  // Another writer, partway through the rows: a result and a changed user.
+  // Neither may wait for the query (nor fail after the busy timeout).
+  RawDb other(path(QStringLiteral("Krecord.DB")));
+  other.exec("PRAGMA busy_timeout=0");
+  other.exec(
+      "INSERT INTO data (UserID, BookName, Rate, EDate) "
+      "VALUES (3, '歴史', 10, '2024-05-09T10:00:00.000')");
+  RawDb users(path(QStringLiteral("Kuser.DB")));
+  users.exec("PRAGMA busy_timeout=0");
+  users.exec("UPDATE data SET UserName = '山本' WHERE UserID = 3");
+
+  QStringList rest;
+  for (const auto& row : query.fetch(10)) rest << row[1].toString() + ' ' + row[2].toString();
+  EXPECT_EQ(rest, QStringList({"佐藤 80", "田中 60", "鈴木 95.5"}));
+  EXPECT_TRUE(query.atEnd());
+
+  query.Close();
+  query.Open();
+  EXPECT_EQ(query.fetch(10).size(), 5) << "a new opening sees the new result";
+}
+
 TEST_F(QueryTest, QueriesNeverWriteToTheirFiles) {
   const QByteArray records = fileBytes(path(QStringLiteral("Krecord.DB")));
   const QByteArray users = fileBytes(path(QStringLiteral("Kuser.DB")));
