@@ -81,7 +81,13 @@ bool TableSource::run(const std::function<void()>& work) {
   {
     QScopedValueRollback busy(running_, true);
     const auto workThenLocate = [&] {
-      work();
+      try {
+        work();
+      } catch (const StoreError& error) {
+        if (error.cause() == StoreCause::RowChanged || error.cause() == StoreCause::RowDeleted)
+          showRowAsItStands();
+        throw;
+      }
       locate();
     };
     ok = guard_ ? guard_(workThenLocate) : (workThenLocate(), true);
@@ -91,6 +97,17 @@ bool TableSource::run(const std::function<void()>& work) {
   if (ok || !editing()) emit recordChanged();
   emit stateChanged();
   return ok;
+}
+
+void TableSource::showRowAsItStands() {
+  // The refusal is what the user must see; should reading the row again fail
+  // as well, the row read before stays on show.
+  try {
+    table_->Cancel();
+    table_->Refresh();
+    locate();
+  } catch (const StoreError&) {
+  }
 }
 
 void TableSource::addEditor(QObject* owner, std::function<void()> updateData) {

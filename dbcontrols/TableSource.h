@@ -20,7 +20,9 @@
 // refreshing first store the pending changes of the row being edited or
 // inserted (a row that was not changed is dropped instead); typing into a
 // bound control puts the row into editing, or starts a new row when the table
-// has none.
+// has none. A row that another program changed or deleted since it was read
+// is not stored: the edit is dropped, the row shown as it now stands, and the
+// guard says why.
 class TableSource : public QObject {
   Q_OBJECT
 
@@ -88,6 +90,9 @@ class TableSource : public QObject {
   bool run(const std::function<void()>& work);
   // Finds out whether the current row is the first or the last.
   void locate();
+  // After another program changed or deleted the row being edited: drops
+  // the edit and reads the row as it now stands (or the next one).
+  void showRowAsItStands();
   // Controls write their pending text into the row.
   void updateRecord();
   // Stores or drops the row being edited or inserted.

@@ -35,6 +35,10 @@ struct TTable::Impl {
   SqliteStmt sameKeyAfter, greaterKey, sameKeyBefore, lesserKey;  // index order
   SqliteStmt afterNull, firstNonNull, beforeNull, lastNull;       // rows without a key
   SqliteStmt insert, update, remove;
+  // The row as it was read still there (update), and the row there at all
+  // (exists): a Post that changes nothing tells a row changed by another
+  // program from one it deleted.
+  SqliteStmt exists;
 
   bool hasRow = false;
   Position position;
@@ -208,7 +212,7 @@ void TTable::Impl::prepare(const TableConnection& table, const QString& indexNam
   if (keyColumn < 0 && autoIncColumn >= 0) byKey = make(QStringLiteral("WHERE rowid = ?1"));
 
   if (readOnly) return;
-  QStringList names, marks, assignments;
+  QStringList names, marks, assignments, unchanged;
   for (int i = 0; i < fields.size(); ++i) {
     if (i == autoIncColumn) continue;
     const QString name = quoteIdentifier(fields[i].name);
@@ -216,6 +220,9 @@ void TTable::Impl::prepare(const TableConnection& table, const QString& indexNam
     marks << QStringLiteral("?%1").arg(names.size());
     assignments << QStringLiteral("%1 = ?%2").arg(name).arg(names.size());
   }
+  // ?1..?n: the new values; ?n+1: the rowid; ?n+2..?2n+1: the values as read.
+  for (int i = 0; i < names.size(); ++i)
+    unchanged << QStringLiteral("%1 IS ?%2").arg(names[i]).arg(names.size() + 2 + i);
   const QString data = TableSchema::kTableName;
   if (names.isEmpty()) {
     insert =
@@ -225,11 +232,14 @@ void TTable::Impl::prepare(const TableConnection& table, const QString& indexNam
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(data, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
         StoreAction::Open);
-    update = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+    update = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4")
                             .arg(data, assignments.join(QStringLiteral(", ")))
-                            .arg(names.size() + 1),
+                            .arg(names.size() + 1)
+                            .arg(unchanged.join(QStringLiteral(" AND "))),
                         StoreAction::Open);
   }
+  exists =
+      db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(data), StoreAction::Open);
   remove =
       db.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(data), StoreAction::Open);
 }
@@ -242,7 +252,13 @@ void TTable::Impl::post() {
     int parameter = 0;
     for (int i = 0; i < fields.size(); ++i)
       if (i != autoIncColumn) write.bind(++parameter, pending[i]);
-    if (!inserting) write.bind(parameter + 1, rowid);
+    if (!inserting) {
+      // The row is changed only when it still holds what was read, so that
+      // a change another program posted meanwhile is never overwritten.
+      write.bind(++parameter, rowid);
+      for (int i = 0; i < fields.size(); ++i)
+        if (i != autoIncColumn) write.bind(++parameter, stored[i]);
+    }
     try {
       write.step(StoreAction::Write);
     } catch (...) {
@@ -253,7 +269,16 @@ void TTable::Impl::post() {
     if (inserting) {
       rowid = sqlite3_last_insert_rowid(db.get());
     } else if (sqlite3_changes(db.get()) == 0) {
-      fail(StoreAction::Write, StoreCause::RowDeleted);
+      exists.bind(1, rowid);
+      bool there = false;
+      try {
+        there = exists.step(StoreAction::Write);
+      } catch (...) {
+        exists.reset();
+        throw;
+      }
+      exists.reset();
+      fail(StoreAction::Write, there ? StoreCause::RowChanged : StoreCause::RowDeleted);
     }
   });
   state = State::Browse;

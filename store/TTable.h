@@ -80,6 +80,11 @@ class TTable {
   // changes. Delete removes the current row and moves to the next one (or the
   // previous one when it was the last). A failed Post or Delete leaves the
   // row and the state as they were.
+  //
+  // Posting an edited row changes it only while the file still holds the row
+  // as it was read: when another program changed it meanwhile, Post refuses
+  // with StoreCause::RowChanged, and with StoreCause::RowDeleted when the row
+  // is gone; Cancel and Refresh then show the row as it now stands.
   void Insert();
   void Edit();
   void SetField(int index, const QVariant& value);

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "EditorFixture.h"
+#include "StoreError.h"
 #include "TableFile.h"
 #include "TableLayout.h"
 
@@ -162,5 +163,78 @@ TEST_F(EditorTest, FailedDeleteLeavesRowAndStateAsTheyWere) {
     EXPECT_EQ(state(), c.state);
     EXPECT_EQ(shown(), c.shown);
     EXPECT_EQ(bookRows(path), QList<QStringList>({sampleRow(1), sampleRow(2)}));
+  }
+}
+
+namespace {
+
+// A second copy of the program with its own editor on the same book.
+struct OtherCopy {
+  OtherCopy(const TestDataFolder& data, const QString& bookPath)
+      : ctx(data.exeFolder(), data.settingsFile(), dialogs) {
+    SelectBook(ctx, nullptr, bookPath);
+    editor.show();
+  }
+  void click(const char* navButton) {
+    QTest::mouseClick(editor.findChild<QPushButton*>(QLatin1String(navButton)), Qt::LeftButton);
+  }
+
+  ScriptedDialogs dialogs;
+  AppContext ctx;
+  TFormEdit editor{ctx};
+};
+
+}  // namespace
+
+TEST_F(EditorTest, PostOverAnotherEditorsChangeIsRefusedAndShowsTheRowAsItNowStands) {
+  const struct {
+    const char* what;
+    std::function<void(OtherCopy&)> otherEditor;
+    StoreCause cause;
+    QStringList shownAfter;
+    QList<QStringList> stored;
+  } cases[] = {
+      {"changed",
+       [](OtherCopy& other) {
+         typeText(other.editor.findChild<TDBEdit*>(QStringLiteral("DBEdit2")),
+                  QStringLiteral("他"));
+         other.click("NavPost");
+       },
+       StoreCause::RowChanged,
+       {"1", "問題1の文", "解説1", "正答1他", "誤答1A", "誤答1B"},
+       {row(1, "問題1の文", "正答1他", "誤答1A", "誤答1B", "解説1"), sampleRow(2)}},
+      {"deleted",
+       [](OtherCopy& other) {
+         other.dialogs.answerMessage(BoxButton::Ok);
+         other.click("NavDelete");
+       },
+       StoreCause::RowDeleted,
+       sampleShown(2),
+       {sampleRow(2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.reset();
+    dialogs.clear();
+    const QString path = openBook(2, QStringLiteral("%1.kqb").arg(QString::fromUtf8(c.what)));
+    typeText(edit("DBEdit3"), QStringLiteral("私"));  // row 1 as read before the other copy
+    {
+      OtherCopy other(data, path);
+      c.otherEditor(other);
+      EXPECT_TRUE(other.dialogs.scriptUsedUp());
+      for (const MessageRequest& box : other.dialogs.messages())
+        EXPECT_NE(box.icon, BoxIcon::Stop) << box.text.toStdString();
+      EXPECT_EQ(other.editor.source().state(), TTable::State::Browse);
+    }
+
+    click("NavPost");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Stop);
+    EXPECT_TRUE(dialogs.messages().front().text.contains(path));
+    EXPECT_TRUE(dialogs.messages().front().text.contains(storeCauseText(c.cause)))
+        << dialogs.messages().front().text.toStdString();
+    EXPECT_EQ(state(), TTable::State::Browse);
+    EXPECT_EQ(shown(), c.shownAfter);
+    EXPECT_EQ(bookRows(path), c.stored) << "the other copy's change stands";
   }
 }

@@ -2,6 +2,7 @@
 // search, on small tables made in a fresh folder.
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -371,6 +372,74 @@ TEST_F(TableTest, AnOpenReaderDoesNotHoldUpAWriter) {
   reader.Next();
   reader.Next();
   EXPECT_EQ(reader.AsString(Col::Question), QStringLiteral("Q4"));
+}
+
+// Two editors on one row: the second Post must not silently revert what the
+// first one stored.
+TEST_F(TableTest, PostRefusesARowThatAnotherEditorChangedOrDeletedSinceItWasRead) {
+  const struct {
+    const char* name;
+    const char* otherWrite;  // what the other program does to row 2
+    StoreCause cause;
+    QStringList afterwards;  // Question of every row once refused
+    QString shown;           // the row shown after Cancel and Refresh
+  } cases[] = {
+      {"changed",
+       "UPDATE data SET Question = 'theirs' WHERE rowid = 2",
+       StoreCause::RowChanged,
+       {"Q1", "theirs", "Q3"},
+       QStringLiteral("theirs")},
+      {"changed in a column not edited here",
+       "UPDATE data SET CorrectAnswer = NULL WHERE rowid = 2",
+       StoreCause::RowChanged,
+       {"Q1", "Q2", "Q3"},
+       QStringLiteral("Q2")},
+      {"deleted",
+       "DELETE FROM data WHERE rowid = 2",
+       StoreCause::RowDeleted,
+       {"Q1", "Q3"},
+       QStringLiteral("Q3")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path(book));
+    createBook(book, 3);
+    TTable& mine = open(book);
+    mine.Next();
+    mine.Edit();
+    mine.SetField(Col::Question, QStringLiteral("mine"));
+
+    RawDb(path(book)).exec(c.otherWrite);
+    const CaughtError error = storeErrorOf([&] { mine.Post(); });
+    EXPECT_EQ(error.cause, c.cause) << error.message.toStdString();
+    EXPECT_EQ(error.file, path(book));
+    EXPECT_EQ(mine.state(), TTable::State::Edit);
+    EXPECT_EQ(mine.AsString(Col::Question), QStringLiteral("mine"));
+    EXPECT_EQ(column(book, Col::Question), c.afterwards);
+
+    mine.Cancel();
+    mine.Refresh();
+    EXPECT_EQ(mine.AsString(Col::Question), c.shown);
+    // Read afresh, the row takes the change.
+    mine.Edit();
+    mine.SetField(Col::Mistake1, QStringLiteral("again"));
+    mine.Post();
+    EXPECT_EQ(mine.AsString(Col::Mistake1), QStringLiteral("again"));
+    mine.Close();
+  }
+}
+
+TEST_F(TableTest, PostStoresAnEditedRowWithEmptyValuesAndFractions) {
+  createTable(records, Layouts::record(),
+              {{{Col::UserID, 1}, {Col::Rate, 66.7}},
+               {{Col::UserID, 2}, {Col::BookName, QStringLiteral("本")}, {Col::Rate, 50.0}}});
+  TTable& table = open(records);
+  for (int row = 0; row < 2; ++row, table.Next()) {
+    table.Edit();
+    table.SetField(Col::UserID, 10 + row);
+    table.Post();
+  }
+  EXPECT_EQ(column(records, Col::UserID), QStringList({"10", "11"}));
 }
 
 TEST_F(TableTest, AFailedPostOrDeleteLeavesRowAndStateAsTheyWere) {
