@@ -4,32 +4,26 @@
 #include "BookCursor.h"
 #include "Boxes.h"
 #include "Cp932.h"
-#include "FolderTable.h"
 #include "FormQ.h"
 #include "Guarded.h"
 #include "MaintenanceWord.h"
-#include "TableLayout.h"
+#include "Settings.h"
+#include "StoreError.h"
+#include "Users.h"
 
 namespace {
 
-// The user table's index on UserName, used for the lookup by name.
-const QString kUserNameIndex = QStringLiteral("UserName");
+const QString kNameRefused = QStringLiteral("この名前は使えません。ほかの名前を入力してください。");
 
-// The UserID of `name` in "KUSER.DB", adding the name as a new user when it
-// is not there yet. The store cuts the name to the column's capacity both as
-// a key and when stored, so names equal in that prefix are one user.
-qint64 userIdFor(AppContext& ctx, const QString& name) {
-  FolderTable opened(ctx.session(), ctx.exeFolder(), QStringLiteral("KUSER.DB"),
-                     FolderTable::Access::Editable, kUserNameIndex);
-  TTable& users = opened.table();
-  users.SetKey();
-  users.SetKeyField(Col::UserName, name);
-  if (!users.GotoKey()) {
-    users.Insert();
-    users.SetField(Col::UserName, name);
-    users.Post();
+// A folder set up before near misses were refused has no near form's hash
+// yet; the first login with the word stores it. Should the settings file not
+// take it, maintenance opens all the same and the next login tries again.
+void keepNearWordHash(Settings& settings, const QByteArray& nearHash) {
+  if (settings.nearWordHash() == nearHash) return;
+  try {
+    settings.setNearWordHash(nearHash);
+  } catch (const StoreError&) {
   }
-  return users.AsInteger(0);
 }
 
 }  // namespace
@@ -43,9 +37,19 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
   const std::optional<QString> typed = ctx.dialogs().input(parent, prompt);
   if (!typed) return;
 
-  // The whole text exactly as typed, letter case and spaces included.
-  if (MaintenanceWord::matches(*typed, ctx.settings().wordHash())) {
+  // The whole text exactly as typed, letter case and spaces included, opens
+  // maintenance. The word with other spaces around it or in other letter case
+  // is refused, so that a mistyped word is never stored as a name and shown
+  // in the reports; the message does not tell how near it came.
+  const MaintenanceWord::Recognition seen =
+      MaintenanceWord::recognise(*typed, ctx.settings().wordHash(), ctx.settings().nearWordHash());
+  if (seen.kind == MaintenanceWord::Typed::Word) {
+    keepNearWordHash(ctx.settings(), seen.nearHash);
     openMaintenance();
+    return;
+  }
+  if (seen.kind == MaintenanceWord::Typed::NearWord) {
+    Boxes::error(ctx.dialogs(), parent, kNameRefused);
     return;
   }
 
@@ -65,7 +69,7 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
         return;
       }
     }  // the book is closed again before the user table is opened
-    ctx.setCurrentUserId(userIdFor(ctx, name));
+    ctx.setCurrentUserId(userIdFor(ctx.session(), ctx.exeFolder(), name));
     startQuiz = true;
   });
   if (startQuiz) formQ.exec();

@@ -9,7 +9,9 @@ class TFormQ;
 // The main window's start button: asks for the quiz taker's name, turns it
 // into a user number (registering a new name) and opens the quiz window
 // modally on the current book. The maintenance word typed instead of a name
-// calls `openMaintenance` instead. An empty book is refused before the user
+// calls `openMaintenance` instead; a near miss of the word (other spaces
+// around it, other letter case) is refused with a neutral message and never
+// stored. An empty book is refused before the user
 // table is touched. Store errors reach the exception box and end the login;
 // the quiz window is then not shown.
 void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,

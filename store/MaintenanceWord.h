@@ -15,4 +15,25 @@ QByteArray hash(const QString& word);
 // empty `storedHash` (no word configured) never matches.
 bool matches(const QString& typed, const QByteArray& storedHash);
 
+// Printable hash of the word's near form: spaces trimmed from both ends and
+// letter case folded. A text with the same near form as the word, but not the
+// word itself, is a near miss: it is neither the word nor a name to store.
+// The hash has a salt of its own.
+QByteArray nearHash(const QString& word);
+
+enum class Typed { Name, Word, NearWord };
+
+struct Recognition {
+  Typed kind = Typed::Name;
+  // The near form's hash of the typed text (empty when no word is set), so
+  // that a login with the exact word can store it where it is missing.
+  QByteArray nearHash;
+};
+
+// What a text typed at the login is: the exact word (`wordHash`), a near miss
+// of it (`nearWordHash`, which may be empty) or a name. Always a name when no
+// word is configured. Compared in constant time.
+Recognition recognise(const QString& typed, const QByteArray& wordHash,
+                      const QByteArray& nearWordHash);
+
 }  // namespace MaintenanceWord

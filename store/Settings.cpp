@@ -18,6 +18,7 @@ namespace {
 
 const QString kBookPath = QStringLiteral("Book/Path");
 const QString kWordHash = QStringLiteral("Admin/WordHash");
+const QString kNearWordHash = QStringLiteral("Admin/NearWordHash");
 
 // One value of the file, keyed like QSettings ("Section/Key").
 using Entry = std::pair<QString, QVariant>;
@@ -173,4 +174,12 @@ QByteArray Settings::wordHash() const {
 
 void Settings::setWordHash(const QByteArray& hash) {
   writeValue(filePath_, kWordHash, QString::fromLatin1(hash));
+}
+
+QByteArray Settings::nearWordHash() const {
+  return readValue(filePath_, kNearWordHash).value_or(QString()).toLatin1();
+}
+
+void Settings::setNearWordHash(const QByteArray& hash) {
+  writeValue(filePath_, kNearWordHash, QString::fromLatin1(hash));
 }

@@ -7,6 +7,8 @@
 // of the program is here and nowhere else.
 //   [Book]  Path      the current book's full path
 //   [Admin] WordHash  the maintenance word's hash (never the word itself)
+//   [Admin] NearWordHash  the hash of the word with its spaces trimmed and
+//                     its letter case folded, to refuse near misses as names
 // Older files written in code page 932 are read correctly; files are written
 // in UTF-8.
 class Settings {
@@ -24,6 +26,10 @@ class Settings {
   // [Admin] WordHash; empty when no maintenance word is configured.
   QByteArray wordHash() const;
   void setWordHash(const QByteArray& hash);
+
+  // [Admin] NearWordHash (MaintenanceWord::nearHash); empty when missing.
+  QByteArray nearWordHash() const;
+  void setNearWordHash(const QByteArray& hash);
 
  private:
   QString filePath_;

@@ -62,13 +62,17 @@ TEST_F(ProgramTest, StartsOnTheSampleBookWithTheStartButtonEnabled) {
 
 TEST_F(ProgramTest, TheMaintenanceWordOpensTheMaintenanceWindowAndNamesDoNot) {
   EXPECT_EQ(windowOpenedBy(TestDataFolder::word()), QStringLiteral("FormM"));
-  // Near misses are user names: they start a quiz on the current book.
+  // Near misses open nothing and are not stored as names; names start a quiz.
   for (const QString& nearMiss : {TestDataFolder::word().toUpper(), TestDataFolder::word() + ' ',
                                   ' ' + TestDataFolder::word()}) {
     SCOPED_TRACE(nearMiss.toStdString());
-    EXPECT_EQ(windowOpenedBy(nearMiss), QStringLiteral("FormQ"));
+    dialogs.clear();
+    dialogs.answerInput(nearMiss);
+    QTest::mouseClick(button("ButtonStart"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages().size(), 1);
   }
-  EXPECT_EQ(folder.rowCount(QStringLiteral("Kuser.DB")), 3);
+  EXPECT_EQ(windowOpenedBy(QStringLiteral("山田")), QStringLiteral("FormQ"));
+  EXPECT_EQ(folder.rowCount(QStringLiteral("Kuser.DB")), 1);
 }
 
 TEST_F(ProgramTest, MaintenanceWindowOpensTheEditorOnTheCurrentBook) {

@@ -1,9 +1,26 @@
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 #include "Cp932.h"
+#include "MaintenanceWord.h"
 #include "QuizFixture.h"
 
 namespace {
+
+// Closes the quiz window as soon as it shows, so that a quiz started where
+// none may start fails the test instead of waiting for a click.
+class ClosesOnShow : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      QTimer::singleShot(0, static_cast<QDialog*>(watched), &QDialog::reject);
+    return false;
+  }
+};
 
 class Login : public QuizFixture {
  protected:
@@ -65,17 +82,51 @@ TEST_F(Login, CancellingThePromptChangesNothing) {
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
-TEST_F(Login, TheMaintenanceWordOpensMaintenanceWhileNearMissesAreUserNames) {
+// The word typed with other spaces or in other letter case must not end up
+// in Kuser.DB (and from there in the reports). A folder set up without the
+// near form's hash gets it from the first login with the word.
+TEST_F(Login, NearMissesOfTheWordAreRefusedWithANeutralMessageAndNeverStored) {
+  ASSERT_TRUE(ctx.settings().nearWordHash().isEmpty());
   login(TestDataFolder::word());
   EXPECT_EQ(maintenanceCalls, 1);
   EXPECT_EQ(quizShows.count, 0);
-  EXPECT_EQ(userRows(), 0);
+  EXPECT_EQ(ctx.settings().nearWordHash(), MaintenanceWord::nearHash(TestDataFolder::word()));
 
-  const QString nearMisses[] = {TestDataFolder::word().toUpper(), TestDataFolder::word() + ' ',
-                                ' ' + TestDataFolder::word()};
-  for (const QString& name : nearMisses) userIdOf(name);
-  EXPECT_EQ(maintenanceCalls, 1);
-  EXPECT_EQ(userRows(), 3);
+  ClosesOnShow closer;
+  formQ.installEventFilter(&closer);
+  const QString word = TestDataFolder::word();
+  const QString nearMisses[] = {word.toUpper(),       word + ' ',
+                                ' ' + word,           QStringLiteral("Testword"),
+                                word + QChar(0x3000), "\t" + word + "  "};
+  for (const QString& typed : nearMisses) {
+    SCOPED_TRACE(typed.toStdString());
+    dialogs.clear();
+    login(typed);
+    EXPECT_EQ(quizShows.count, 0);
+    EXPECT_EQ(maintenanceCalls, 1);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const MessageRequest box = dialogs.messages().front();
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    EXPECT_EQ(box.text, QStringLiteral("この名前は使えません。ほかの名前を入力してください。"));
+  }
+  EXPECT_EQ(userRows(), 0);
+  formQ.removeEventFilter(&closer);
+
+  // Texts that only resemble the word are names.
+  userIdOf(word.chopped(1));
+  userIdOf(QStringLiteral("test word"));
+  EXPECT_EQ(userRows(), 2);
+  login(word);
+  EXPECT_EQ(maintenanceCalls, 2);
+
+  // Neither the word nor a near miss is written anywhere in the data folder.
+  for (const QFileInfo& file : QDir(folder.exeFolder()).entryInfoList(QDir::Files)) {
+    QFile opened(file.filePath());
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    const QByteArray bytes = opened.readAll();
+    EXPECT_FALSE(bytes.contains(word.toUtf8())) << file.fileName().toStdString();
+    EXPECT_FALSE(bytes.contains(word.toUpper().toUtf8())) << file.fileName().toStdString();
+  }
 }
 
 TEST_F(Login, WithoutAConfiguredWordEveryTextIsAName) {

@@ -1,0 +1,25 @@
+#include "Users.h"
+
+#include "FolderTable.h"
+#include "TableLayout.h"
+
+namespace {
+
+// The user table's index on UserName, used for the lookup by name.
+const QString kUserNameIndex = QStringLiteral("UserName");
+
+}  // namespace
+
+qint64 userIdFor(TSession& session, const QString& dataFolder, const QString& name) {
+  FolderTable opened(session, dataFolder, QStringLiteral("KUSER.DB"), FolderTable::Access::Editable,
+                     kUserNameIndex);
+  TTable& users = opened.table();
+  users.SetKey();
+  users.SetKeyField(Col::UserName, name);
+  if (!users.GotoKey()) {
+    users.Insert();
+    users.SetField(Col::UserName, name);
+    users.Post();
+  }
+  return users.AsInteger(0);
+}
