@@ -5,6 +5,7 @@
 #include "AppContext.h"
 #include "BookPath.h"
 #include "Boxes.h"
+#include "Cp932.h"
 #include "StoreError.h"
 #include "TDatabase.h"
 #include "TTable.h"
@@ -32,6 +33,16 @@ void SelectBook(AppContext& ctx, QWidget* parent, const QString& path) {
   // Deliberately a plain, case-sensitive comparison of the two strings.
   if (path == templatePath(ctx.exeFolder())) {
     Boxes::error(ctx.dialogs(), parent, QStringLiteral("TableDef.DBは選択できません。"));
+    return;
+  }
+
+  // The results table keeps the book name in code page 932: a name it cannot
+  // hold would lose every result taken on the book.
+  const QString name = bookName(path);
+  if (const std::optional<char32_t> bad = cp932::firstUnmappable(name)) {
+    Boxes::error(ctx.dialogs(), parent,
+                 QStringLiteral("この問題集は選べません。問題集名「%1」の%2")
+                     .arg(name, cp932::unmappableMessage(*bad)));
     return;
   }
 

@@ -7,6 +7,7 @@
 #include "Cp932.h"
 #include "ModalDriver.h"
 #include "QuizFixture.h"
+#include "SelectBook.h"
 #include "TDatabase.h"
 #include "TSession.h"
 #include "TTable.h"
@@ -232,6 +233,23 @@ TEST_F(QuizWindow, AFailedStoreShowsTheErrorLeavesNoRowAndTheWindowCanBeClosed) 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytesBefore) << "the result table was changed";
   }
+}
+
+// The results table keeps book names in code page 932: a book whose name has
+// no such form is refused when it is chosen, and the current book stays.
+TEST_F(QuizWindow, ABookWhoseNameTheResultsCannotHoldIsRefusedWhenChosen) {
+  const QString current = useBook(kBookFile, {question(QStringLiteral("問"))});
+  const QString path =
+      folder.addBook(QStringLiteral("算数😀.kqb"), {question(QStringLiteral("問"))});
+  SelectBook(ctx, nullptr, path);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  const MessageRequest box = dialogs.messages().front();
+  EXPECT_EQ(box.icon, BoxIcon::Error);
+  EXPECT_EQ(box.text, QStringLiteral("この問題集は選べません。問題集名「算数😀」の") +
+                          cp932::unmappableMessage(U'😀'));
+  EXPECT_EQ(ctx.book().path(), current);
+  EXPECT_EQ(ctx.book().name(), kBook);
+  EXPECT_TRUE(ctx.book().startEnabled());
 }
 
 TEST_F(QuizWindow, AMissingBookReachesTheExceptionBoxAndTheWindowCanBeClosed) {
