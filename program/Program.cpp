@@ -7,6 +7,7 @@
 #include "Guarded.h"
 #include "Login.h"
 #include "Look.h"
+#include "ResultKeeper.h"
 #include "WordChange.h"
 
 namespace {
@@ -41,7 +42,11 @@ bool Program::startUp() {
   // start-up goes on.
   guarded(ctx.dialogs(), nullptr,
           [this] { WordChange::finishInterrupted(ctx.exeFolder(), ctx.settings()); });
-  return formMenu.startUp();
+  if (!formMenu.startUp()) return false;
+  // Results an earlier run could not store are stored now; those that still
+  // cannot be stay pending for the next chance.
+  ResultKeeper(ctx.session(), ctx.exeFolder()).storePending();
+  return true;
 }
 
 void Program::createWindows() {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHideEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 #include "AnswerDraw.h"
@@ -13,7 +14,7 @@
 #include "Guarded.h"
 #include "Look.h"
 #include "Rate.h"
-#include "ResultStore.h"
+#include "ResultKeeper.h"
 #include "ui_FormQ.h"
 
 namespace {
@@ -142,13 +143,17 @@ void TFormQ::finishQuiz() {
     closeWindow();
     return;
   }
+  // Whatever becomes of the result, the quiz is over and the window closes.
+  const auto close = qScopeGuard([this] { closeWindow(); });
   const double rate = quizRate(right, wrong);
   Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
                 QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は ") + rateText(rate) +
                     QStringLiteral("% でした。"));
-  storeResult(ctx_.session(), ctx_.exeFolder(), ctx_.currentUserId(), ctx_.book().name(), rate,
-              QDateTime::currentDateTime());
-  closeWindow();
+  const FinishedQuiz quiz{ctx_.currentUserId(), ctx_.book().name(), rate,
+                          QDateTime::currentDateTime()};
+  const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
+  if (kept.where != KeptResult::Where::Stored)
+    Boxes::error(ctx_.dialogs(), this, keptResultMessage(kept, quiz));
 }
 
 void TFormQ::closeBook() { book_.reset(); }

@@ -28,7 +28,8 @@ class TFormQ : public QDialog {
 
   // Draws a new AnswerPos, then shows the question under the cursor, or
   // finishes the quiz when the cursor is past the last row: the rate is
-  // shown, the result stored and the window closed. Throws StoreError.
+  // shown, the result stored (or, when it cannot be, kept pending and the
+  // user told so) and the window closed. Throws StoreError.
   void DispQuestion();
   // Judges the answer on button `position` (1..3) against AnswerPos: counts
   // it, shows the explanation (when the question has one) and the feedback

@@ -1,13 +1,16 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
+
+#include "FinishedQuiz.h"
 
 class TSession;
 
-// Appends one result row to "Krecord.db" in `exeFolder`: the user, the book
-// name (cut to the column's capacity by the store), the rate and the time.
-// The row is posted in one transaction: when anything fails, StoreError is
-// thrown and no row is left behind.
-void storeResult(TSession& session, const QString& exeFolder, qint64 userId,
-                 const QString& bookName, double rate, const QDateTime& when);
+// Stores the result row of `quiz` in "Krecord.DB" of `dataFolder` (UserID,
+// the book name cut to the column's capacity by the store, the rate and the
+// time), unless a row with the same four values, the time to the
+// millisecond, is there already: a result kept pending that was stored just
+// before the program was killed is thereby never stored twice. The check
+// and the insert are one write transaction. Returns false when the row was
+// there already. Throws StoreError, and then no row is left behind.
+bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const FinishedQuiz& quiz);

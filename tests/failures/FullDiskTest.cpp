@@ -1,6 +1,6 @@
 // A data folder on a full file system: every write fails with a store error
-// (the exception box in the windows), and every table keeps exactly the rows
-// it had and stays sound.
+// (a box in the windows; a quiz's result is kept pending), and every table
+// keeps exactly the rows it had and stays sound.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +8,12 @@
 #include <QTest>
 #include <functional>
 
+#include "../quiz/UserDataLocation.h"
 #include "BookPath.h"
 #include "FormEdit.h"
 #include "FormM.h"
 #include "MountedProgram.h"
+#include "PendingResults.h"
 #include "ResultStore.h"
 #include "StoreError.h"
 #include "TDatabase.h"
@@ -100,8 +102,8 @@ TEST_F(FullDisk, StoringAResultOrARowFailsAndEveryTableKeepsItsRows) {
       {"a result, as the quiz stores it", DataFiles::kRecord,
        [this](const QString& folder) {
          TSession session;
-         storeResult(session, folder, userId, QStringLiteral("算数"), 66.7,
-                     QDateTime::currentDateTime());
+         storeFinishedQuiz(session, folder,
+                           {userId, QStringLiteral("算数"), 66.7, QDateTime::currentDateTime()});
        }},
       {"a book row", kBook,
        [](const QString& folder) {
@@ -140,19 +142,39 @@ TEST_F(FullDisk, StoringAResultOrARowFailsAndEveryTableKeepsItsRows) {
   expectTablesAsBefore(expected);
 }
 
-TEST_F(FullDisk, QuizResultThatCannotBeStoredEndsInTheExceptionBox) {
+// The result goes nowhere on the full disk, not even into a pending file
+// there: the user's own data location keeps it, and the next result stored
+// once there is room stores it too.
+TEST_F(FullDisk, AQuizResultThatCannotBeStoredIsKeptAndStoredWithTheNextOne) {
+  const UserDataLocation userData;
   startProgram(mountFolder(), onMount(QFileInfo(source.settingsFile()).fileName()));
   ASSERT_TRUE(form->findChild<QPushButton*>(QStringLiteral("ButtonStart"))->isEnabled());
   fillDisk();
 
-  EXPECT_FALSE(takeQuiz(QStringLiteral("山田"), 2));
+  EXPECT_TRUE(takeQuiz(QStringLiteral("山田"), 2));
   ASSERT_EQ(dialogs.messages().size(), 2);
   EXPECT_EQ(dialogs.messages()[0].text,
             QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は 100% でした。"));
-  expectExceptionBox(dialogs.messages()[1],
-                     onMount(DataFiles::kRecord) + kDiskFull + QLatin1Char('.'));
+  const PendingResults kept = PendingResults::inUserLocation(mountFolder());
+  EXPECT_EQ(dialogs.messages()[1].icon, BoxIcon::Error);
+  for (const QString& named : {onMount(DataFiles::kRecord) + kDiskFull, kept.filePath()})
+    EXPECT_TRUE(dialogs.messages()[1].text.contains(named))
+        << dialogs.messages()[1].text.toStdString();
   expectTablesAsBefore(rowsBefore);
+  EXPECT_EQ(QDir(mountFolder()).entryList({QStringLiteral("Krecord.pending*")}, QDir::Files),
+            QStringList())
+      << "nothing half written is left on the full disk";
+  EXPECT_EQ(kept.load().size(), 1);
   EXPECT_TRUE(form->isVisible());
+
+  ASSERT_TRUE(tmpfs->unfill());
+  dialogs.clear();
+  EXPECT_TRUE(takeQuiz(QStringLiteral("山田"), 2));
+  EXPECT_EQ(dialogs.messages().size(), 1) << messageTexts().join('\n').toStdString();
+  QList<int> expected = rowsBefore;
+  expected[0] += 2;
+  expectTablesAsBefore(expected);
+  EXPECT_FALSE(QFile::exists(kept.filePath()));
 }
 
 // The book editor on the current book: a new row or a changed one cannot be

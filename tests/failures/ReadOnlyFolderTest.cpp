@@ -1,13 +1,16 @@
 // A data folder and books on a file system mounted read-only: the program
-// still starts and quizzes, and every write it cannot make ends in the
-// exception box without a crash or a lost row.
+// still starts and quizzes, every write it cannot make ends in a box that
+// says so, without a crash or a lost row, and a quiz's result is kept in the
+// user's own data location.
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "../quiz/UserDataLocation.h"
 #include "BookPath.h"
 #include "MountedProgram.h"
+#include "PendingResults.h"
 #include "Settings.h"
 #include "TableCheck.h"
 
@@ -90,9 +93,10 @@ TEST_F(ReadOnlyFolder, QuizRunsOnAReadOnlyBookAndItsResultIsStored) {
   EXPECT_EQ(bytesOf(book), bookBefore);
 }
 
-// Everything read-only: a known user still takes the quiz; storing the
-// result and registering a new name end in the exception box.
-TEST_F(ReadOnlyFolder, StoringIntoReadOnlyTablesGivesTheExceptionBoxAndChangesNothing) {
+// Everything read-only: a known user still takes the quiz, and the result
+// that cannot be stored is kept in the user's own data location; registering
+// a new name ends in the exception box.
+TEST_F(ReadOnlyFolder, AResultThatCannotBeStoredIsKeptInTheUserLocation) {
   constexpr int kQuestions = 2;
   source.addBook(DataFiles::kSampleBook, sampleQuestions(kQuestions));
   source.addUser(QStringLiteral("山田"));
@@ -103,16 +107,23 @@ TEST_F(ReadOnlyFolder, StoringIntoReadOnlyTablesGivesTheExceptionBoxAndChangesNo
   const QString users = onMount(DataFiles::kUser);
   const QByteArray recordBefore = bytesOf(record);
   const QByteArray usersBefore = bytesOf(users);
+  const UserDataLocation userData;
   startProgram(mountFolder(), onMount(QFileInfo(source.settingsFile()).fileName()));
   ASSERT_TRUE(startEnabled()) << messageTexts().join('\n').toStdString();
 
-  // The quiz runs to its end; the window stays open after the failed store.
-  EXPECT_FALSE(takeQuiz(QStringLiteral("山田"), kQuestions));
+  // The quiz ends as usual; the box says the result is kept, and where.
+  EXPECT_TRUE(takeQuiz(QStringLiteral("山田"), kQuestions));
   ASSERT_EQ(dialogs.messages().size(), 2);
   EXPECT_EQ(dialogs.messages()[0].text, kEndMessage);
-  expectExceptionBox(
-      dialogs.messages()[1],
-      QStringLiteral("%1 に書き込めません: 書き込みが禁止されています.").arg(record));
+  const PendingResults kept = PendingResults::inUserLocation(mountFolder());
+  EXPECT_EQ(dialogs.messages()[1].icon, BoxIcon::Error);
+  for (const QString& named : {record, kept.filePath()})
+    EXPECT_TRUE(dialogs.messages()[1].text.contains(named))
+        << dialogs.messages()[1].text.toStdString();
+  const QList<FinishedQuiz> pending = kept.load();
+  ASSERT_EQ(pending.size(), 1);
+  EXPECT_EQ(pending[0].bookName, QStringLiteral("サンプル問題集"));
+  EXPECT_EQ(pending[0].rate, 100);
 
   // A new name cannot be registered: the quiz window does not open.
   dialogs.clear();

@@ -1,8 +1,11 @@
 // Stores results into Krecord.DB with the code the quiz uses, one after the
-// other, for the failure tests that kill it or run two of it at once.
-//   result_writer <data folder> <writer number> <count>   (count 0: endless)
-// Result n has UserID = the writer number, BookName "writer<number>" and
-// Rate = n; n is printed on its own line once its row has been posted.
+// other, for the failure tests that kill it, run two of it at once or run it
+// while another program shows a report.
+//   result_writer <data folder> <writer number> <count> [<user name>]
+// (count 0: endless). Result n has UserID = the writer number, BookName
+// "writer<number>" and Rate = n; n is printed on its own line once its row
+// has been posted. With a user name, the name is registered in Kuser.DB
+// first, as the login does, and "user" is printed.
 #include <QDateTime>
 #include <QString>
 #include <cstdio>
@@ -11,10 +14,11 @@
 #include "ResultStore.h"
 #include "StoreError.h"
 #include "TSession.h"
+#include "Users.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: result_writer <data folder> <writer number> <count>\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: result_writer <data folder> <writer number> <count> [<user>]\n");
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -24,8 +28,14 @@ int main(int argc, char** argv) {
 
   TSession session;
   try {
+    if (argc == 5) {
+      userIdFor(session, folder, QString::fromLocal8Bit(argv[4]));
+      std::printf("user\n");
+      std::fflush(stdout);
+    }
     for (long long n = 1; count == 0 || n <= count; ++n) {
-      storeResult(session, folder, writer, bookName, double(n), QDateTime::currentDateTime());
+      storeFinishedQuiz(session, folder,
+                        FinishedQuiz{writer, bookName, double(n), QDateTime::currentDateTime()});
       std::printf("%lld\n", n);
       std::fflush(stdout);
     }

@@ -6,6 +6,7 @@
 #include "Arrangement.h"
 #include "Cp932.h"
 #include "ModalDriver.h"
+#include "PendingResults.h"
 #include "QuizFixture.h"
 #include "SelectBook.h"
 #include "TDatabase.h"
@@ -181,8 +182,12 @@ TEST_F(QuizWindow, StoresABookNameLongerThan20BytesCutAtACharacterBoundary) {
   EXPECT_EQ(cp932::byteLength(results().front().bookName), 19);
 }
 
-TEST_F(QuizWindow, AFailedStoreShowsTheErrorLeavesNoRowAndTheWindowCanBeClosed) {
+// A result that cannot be stored is not lost: the quiz ends as usual, the
+// box says where the result is kept, and the next finished quiz stores it
+// first.
+TEST_F(QuizWindow, AResultThatCannotBeStoredIsKeptAndTheNextQuizStoresIt) {
   const QString record = folder.path(QStringLiteral("Krecord.DB"));
+  const QString pending = PendingResults::inDataFolder(folder.exeFolder()).filePath();
   const struct {
     const char* what;
     std::function<void()> breakResults;
@@ -211,27 +216,40 @@ TEST_F(QuizWindow, AFailedStoreShowsTheErrorLeavesNoRowAndTheWindowCanBeClosed) 
     file.close();
     dialogs.clear();
 
-    bool stayedOpen = false;
+    bool closedByItself = false;
     login(QStringLiteral("山田"), [&](TFormQ& q) {
       answerRight();
-      stayedOpen = q.isVisible();
-      // The buttons do nothing more once the book is closed.
-      QTest::mouseClick(answerButton(1), Qt::LeftButton);
-      q.close();
+      closedByItself = !q.isVisible();
     });
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_FALSE(formQ.isVisible());
+    EXPECT_TRUE(closedByItself);
 
     const QList<MessageRequest> messages = dialogs.messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("終わりです。")));
-    EXPECT_EQ(messages[1].icon, BoxIcon::Stop);
-    EXPECT_EQ(messages[1].caption, QStringLiteral("コルベラ"));
-    EXPECT_TRUE(messages[1].text.contains(QStringLiteral("Krecord"), Qt::CaseInsensitive))
-        << messages[1].text.toStdString();
-
+    EXPECT_EQ(messages[1].icon, BoxIcon::Error);
+    EXPECT_TRUE(messages[1].text.contains(record)) << messages[1].text.toStdString();
+    EXPECT_TRUE(messages[1].text.contains(pending)) << messages[1].text.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytesBefore) << "the result table was changed";
+    file.close();
+    const QList<FinishedQuiz> kept = PendingResults(pending).load();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].userId, ctx.currentUserId());
+    EXPECT_EQ(kept[0].bookName, kBook);
+    EXPECT_EQ(kept[0].rate, 100);
+
+    // With the table sound again, the next quiz stores both, in order.
+    ASSERT_TRUE(QFile::remove(record));
+    TableFile::create(record, Layouts::record());
+    dialogs.clear();
+    login(QStringLiteral("山田"), [&](TFormQ&) { answerWrong(); });
+    EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messageTexts().join('\n').toStdString();
+    const QList<ResultRow> rows = results();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].rate, 100);
+    EXPECT_EQ(rows[0].when, kept[0].finishedAt);
+    EXPECT_EQ(rows[1].rate, 0);
+    EXPECT_FALSE(QFile::exists(pending));
   }
 }
 
