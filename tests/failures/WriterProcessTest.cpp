@@ -1,19 +1,27 @@
 // Result writers as separate programs: killed while storing, and two at once
-// on the same Krecord.DB. Nothing posted may be lost and no row may be half
-// there.
+// on the same Krecord.DB or the same pending file. Nothing posted or kept may
+// be lost and no row may be half there.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <iostream>
 
 #include "../store/QStringPrinter.h"
 #include "BookPath.h"
+#include "PendingResults.h"
+#include "ResultKeeper.h"
+#include "TSession.h"
 #include "TableCheck.h"
+#include "TableFile.h"
+#include "TableLayout.h"
 #include "TestDataFolder.h"
 
 namespace {
@@ -21,8 +29,10 @@ namespace {
 const QString kWriter = QStringLiteral(RESULT_WRITER_PATH);
 
 // Starts a result writer on `folder` as writer `number`; `count` 0 is endless.
-void startWriter(QProcess& writer, const QString& folder, int number, int count) {
-  writer.start(kWriter, {folder, QString::number(number), QString::number(count)});
+void startWriter(QProcess& writer, const QString& folder, int number, int count,
+                 const QStringList& options = {}) {
+  writer.start(kWriter,
+               options + QStringList{folder, QString::number(number), QString::number(count)});
 }
 
 // The numbers a writer printed, whole lines only.
@@ -117,6 +127,49 @@ TEST(TwoResultWriters, StoreEveryResultOfBoth) {
   EXPECT_EQ(rates.keys(), (QList<qint64>{1, 2}));
   for (qint64 writer : {1, 2}) EXPECT_EQ(rates.value(writer), oneTo(kEach)) << "writer " << writer;
   EXPECT_EQ(TableCheck::integrity(folder.path(DataFiles::kRecord)), QStringLiteral("ok"));
+}
+
+// Two programs whose results cannot be stored keep them pending in the same
+// file at once: neither may drop the other's.
+TEST(TwoResultWriters, KeepingResultsPendingAtOnceLoseNone) {
+  constexpr int kEach = 25;
+  TestDataFolder folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString record = folder.path(DataFiles::kRecord);
+  {
+    QFile spoiled(record);
+    ASSERT_TRUE(spoiled.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    spoiled.write("not a table");
+  }
+  QTemporaryDir userData;  // must stay unused: the data folder takes the file
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), userData.path());
+  QProcess writers[2];
+  for (int i = 0; i < 2; ++i) {
+    writers[i].setProcessEnvironment(environment);
+    startWriter(writers[i], folder.exeFolder(), i + 1, kEach, {QStringLiteral("--keep")});
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(testing::Message() << "writer " << i + 1);
+    ASSERT_TRUE(writers[i].waitForFinished(60000));
+    EXPECT_EQ(writers[i].exitCode(), 0) << writers[i].readAllStandardError().toStdString();
+    EXPECT_EQ(printedNumbers(writers[i].readAllStandardOutput()), oneTo(kEach));
+  }
+  EXPECT_TRUE(QDir(userData.path()).isEmpty());
+
+  const PendingResults pending = PendingResults::inDataFolder(folder.exeFolder());
+  QMap<qint64, QList<qint64>> kept;
+  for (const FinishedQuiz& quiz : pending.load()) kept[quiz.userId] << qint64(quiz.rate);
+  for (qint64 writer : {1, 2}) EXPECT_EQ(kept.value(writer), oneTo(kEach)) << "writer " << writer;
+
+  // Once the table is sound, the next start stores them all, once each.
+  ASSERT_TRUE(QFile::remove(record));
+  TableFile::create(record, Layouts::record());
+  TSession session;
+  EXPECT_FALSE(ResultKeeper(session, folder.exeFolder()).storePending().has_value());
+  const QMap<qint64, QList<qint64>> rates = ratesByWriter(TableCheck::results(folder.exeFolder()));
+  for (qint64 writer : {1, 2}) EXPECT_EQ(rates.value(writer), oneTo(kEach)) << "writer " << writer;
+  EXPECT_FALSE(QFile::exists(pending.filePath()));
 }
 
 }  // namespace

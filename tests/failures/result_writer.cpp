@@ -1,41 +1,57 @@
 // Stores results into Krecord.DB with the code the quiz uses, one after the
 // other, for the failure tests that kill it, run two of it at once or run it
 // while another program shows a report.
-//   result_writer <data folder> <writer number> <count> [<user name>]
+//   result_writer [--keep] <data folder> <writer number> <count> [<user name>]
 // (count 0: endless). Result n has UserID = the writer number, BookName
 // "writer<number>" and Rate = n; n is printed on its own line once its row
-// has been posted. With a user name, the name is registered in Kuser.DB
-// first, as the login does, and "user" is printed.
+// has been posted. With --keep, each result goes through the rule the quiz
+// window follows: what cannot be stored is kept pending. With a user name,
+// the name is registered in Kuser.DB first, as the login does, and "user" is
+// printed.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 
+#include "ResultKeeper.h"
 #include "ResultStore.h"
 #include "StoreError.h"
 #include "TSession.h"
 #include "Users.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: result_writer <data folder> <writer number> <count> [<user>]\n");
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const bool keep = !args.isEmpty() && args.front() == QStringLiteral("--keep");
+  if (keep) args.removeFirst();
+  if (args.size() != 3 && args.size() != 4) {
+    std::fprintf(stderr,
+                 "usage: result_writer [--keep] <data folder> <writer number> <count> [<user>]\n");
     return 2;
   }
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-  const qint64 writer = std::atoll(argv[2]);
-  const long long count = std::atoll(argv[3]);
+  const QString folder = args[0];
+  const qint64 writer = args[1].toLongLong();
+  const long long count = args[2].toLongLong();
   const QString bookName = QStringLiteral("writer%1").arg(writer);
 
   TSession session;
   try {
-    if (argc == 5) {
-      userIdFor(session, folder, QString::fromLocal8Bit(argv[4]));
+    if (args.size() == 4) {
+      userIdFor(session, folder, args[3]);
       std::printf("user\n");
       std::fflush(stdout);
     }
+    ResultKeeper keeper(session, folder);
     for (long long n = 1; count == 0 || n <= count; ++n) {
-      storeFinishedQuiz(session, folder,
-                        FinishedQuiz{writer, bookName, double(n), QDateTime::currentDateTime()});
+      const FinishedQuiz quiz{writer, bookName, double(n), QDateTime::currentDateTime()};
+      if (!keep) {
+        storeFinishedQuiz(session, folder, quiz);
+      } else if (const KeptResult kept = keeper.keep(quiz);
+                 kept.where == KeptResult::Where::Nowhere) {
+        std::fprintf(stderr, "%s\n", keptResultMessage(kept, quiz).toLocal8Bit().constData());
+        return 1;
+      }
       std::printf("%lld\n", n);
       std::fflush(stdout);
     }
