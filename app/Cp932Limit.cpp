@@ -8,6 +8,9 @@
 Cp932Limit::Cp932Limit(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
 
 QValidator::State Cp932Limit::validate(QString& input, int&) const {
+  // The box shows the code page 932 form of a mark typed in another form;
+  // the replacement keeps the text's length, so the cursor stays put.
+  input = cp932::withCp932Forms(input);
   if (const auto bad = cp932::firstUnmappable(input)) {
     emit refused(cp932::unmappableMessage(*bad));
     return Invalid;

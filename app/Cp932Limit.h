@@ -6,7 +6,8 @@
 class QLineEdit;
 
 // Keeps a line edit within a capacity of code page 932 bytes and refuses
-// characters that have no code page 932 form. A refused edit is told to the
+// characters that have no code page 932 form (marks with a well-known code
+// page 932 counterpart are replaced by it as they are typed). A refused edit is told to the
 // user in a tool tip beside the box, so that typing never silently fails.
 class Cp932Limit : public QValidator {
   Q_OBJECT

@@ -75,6 +75,26 @@ int encodeCodePoint(QStringView text, const CodePoint& cp, qsizetype at, char ou
 constexpr int kUnmappableWidth = 2;
 const char kUnmappableSubstitute[] = "\x81\x48";  // "？"
 
+bool isAscii(QStringView text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x80) return false;
+  return true;
+}
+
+// The code page 932 length of the whole text in one conversion, or nothing
+// when some character has no form. Most text converts whole, so the slower
+// walk by characters below is left for the rest.
+std::optional<int> wholeLength(QStringView text) {
+  if (isAscii(text)) return static_cast<int>(text.size());
+  UConverter* cnv = converter();
+  ucnv_resetFromUnicode(cnv);
+  UErrorCode status = U_ZERO_ERROR;
+  const int n = ucnv_fromUChars(cnv, nullptr, 0, reinterpret_cast<const UChar*>(text.utf16()),
+                                static_cast<int32_t>(text.size()), &status);
+  if (U_SUCCESS(status) || status == U_BUFFER_OVERFLOW_ERROR) return n;
+  return std::nullopt;
+}
+
 template <typename Visit>
 void forEachCodePoint(QStringView text, Visit visit) {
   for (qsizetype i = 0; i < text.size();) {
@@ -86,9 +106,42 @@ void forEachCodePoint(QStringView text, Visit visit) {
   }
 }
 
+// The well-known pairs: a character without a code page 932 form and the
+// code page 932 character that stands for the same mark on Windows.
+struct FormPair {
+  char16_t from;
+  char16_t to;
+};
+constexpr FormPair kFormPairs[] = {
+    {u'\u301C', u'\uFF5E'},  // WAVE DASH → FULLWIDTH TILDE
+    {u'\u2016', u'\u2225'},  // DOUBLE VERTICAL LINE → PARALLEL TO
+    {u'\u2212', u'\uFF0D'},  // MINUS SIGN → FULLWIDTH HYPHEN-MINUS
+    {u'\u2014', u'\u2015'},  // EM DASH → HORIZONTAL BAR
+    {u'\u00A2', u'\uFFE0'},  // CENT SIGN → FULLWIDTH CENT SIGN
+    {u'\u00A3', u'\uFFE1'},  // POUND SIGN → FULLWIDTH POUND SIGN
+    {u'\u00AC', u'\uFFE2'},  // NOT SIGN → FULLWIDTH NOT SIGN
+};
+
+std::optional<char16_t> cp932FormOf(char16_t unit) {
+  for (const FormPair& pair : kFormPairs)
+    if (pair.from == unit) return pair.to;
+  return std::nullopt;
+}
+
 }  // namespace
 
+QString withCp932Forms(const QString& text) {
+  QString out = text;  // shares the data until a character is replaced
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i].unicode();
+    if (unit < 0xA2) continue;  // plain ASCII and controls: the common case
+    if (const std::optional<char16_t> form = cp932FormOf(unit)) out[i] = QChar(*form);
+  }
+  return out;
+}
+
 std::optional<char32_t> firstUnmappable(const QString& text) {
+  if (wholeLength(text)) return std::nullopt;
   std::optional<char32_t> found;
   forEachCodePoint(text, [&](const CodePoint& cp, qsizetype, const char*, int n) {
     if (n == 0) found = cp.value;
@@ -115,6 +168,7 @@ void requireMappable(const QString& text, const QString& file) {
 }
 
 int byteLength(const QString& text) {
+  if (const std::optional<int> whole = wholeLength(text)) return *whole;
   int total = 0;
   forEachCodePoint(text, [&](const CodePoint&, qsizetype, const char*, int n) {
     total += n > 0 ? n : kUnmappableWidth;
@@ -124,6 +178,7 @@ int byteLength(const QString& text) {
 }
 
 QString cut(const QString& text, int capacity) {
+  if (const std::optional<int> whole = wholeLength(text); whole && *whole <= capacity) return text;
   qsizetype end = 0;
   int total = 0;
   forEachCodePoint(text, [&](const CodePoint& cp, qsizetype at, const char*, int n) {
@@ -137,6 +192,17 @@ QString cut(const QString& text, int capacity) {
 }
 
 QByteArray encode(const QString& text) {
+  if (isAscii(text)) return text.toLatin1();
+  if (const std::optional<int> whole = wholeLength(text)) {
+    QByteArray out(*whole, Qt::Uninitialized);
+    UConverter* cnv = converter();
+    ucnv_resetFromUnicode(cnv);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()),
+                    reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()),
+                    &status);
+    if (U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING) return out;
+  }
   QByteArray out;
   out.reserve(text.size() * 2);
   forEachCodePoint(text, [&](const CodePoint&, qsizetype, const char* bytes, int n) {

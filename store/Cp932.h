@@ -8,6 +8,15 @@
 // (Shift-JIS as Windows writes it), converted through ICU.
 namespace cp932 {
 
+// `text` with the characters that Linux input methods and web pages give in
+// forms code page 932 lacks replaced by the forms Windows users type for the
+// same marks: WAVE DASH by FULLWIDTH TILDE, DOUBLE VERTICAL LINE by PARALLEL
+// TO, MINUS SIGN by FULLWIDTH HYPHEN-MINUS, EM DASH by HORIZONTAL BAR, and
+// CENT, POUND and NOT SIGN by their full-width forms. Each replacement is one
+// UTF-16 unit for one, so positions in the text stay valid. Text enters the
+// program through this before its capacity is measured or it is checked.
+QString withCp932Forms(const QString& text);
+
 // The first character of `text` that has no code page 932 form, if any.
 std::optional<char32_t> firstUnmappable(const QString& text);
 

@@ -35,7 +35,9 @@ QVariant converted(const FieldDef& field, const QVariant& value, const QString& 
       return dateTimeText(dateTime);
     }
     case FieldKind::Text: {
-      const QString text = value.toString();
+      // Marks typed in forms that code page 932 lacks are stored (and looked
+      // up) in the forms it has, before the capacity is measured.
+      const QString text = cp932::withCp932Forms(value.toString());
       if (checkMappable) cp932::requireMappable(text, path);
       return cp932::cut(text, field.capacity);
     }

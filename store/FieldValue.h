@@ -16,7 +16,8 @@ namespace FieldValue {
 // stays null.
 QVariant shown(const FieldDef& field, const QVariant& stored);
 
-// `value` converted for storing in `field`: text is refused when it has a
+// `value` converted for storing in `field`: text, with marks in their code
+// page 932 forms (cp932::withCp932Forms), is refused when it has a
 // character without a code page 932 form and cut to the column's capacity
 // at a character boundary. Throws StoreError naming `path` when the value
 // does not fit the column's kind.
