@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "BookQuestion.h"
+
+class TSession;
+
+// Whole-book reading and writing with plain statements: one SELECT for all
+// rows, one prepared INSERT in one transaction for many. The row cursor
+// (TTable) is for the windows; this is for imports and exports, where it
+// would take seconds for a large book. Books are opened through
+// openTableFile, so every check of a table applies, and a protected book
+// needs a password registered in `session`.
+namespace BookBulk {
+
+struct Row {
+  qint64 id = 0;  // QuestionID
+  BookQuestion::Question question;
+};
+
+// Told how many of `total` rows are done; returns false to cancel.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// Every row of the book in ascending QuestionID. Throws StoreError when the
+// file is not a book (its column names differ from the template's).
+QList<Row> readRows(const QString& bookPath, const TSession& session);
+
+// Appends `questions` to the book in one transaction, each value stored as
+// the store stores it (marks mapped to their code page 932 forms, cut to the
+// column's capacity; a character without a form refused), and QuestionIDs
+// assigned by the book. Returns false when `progress` cancelled; then, as on
+// an error (StoreError), nothing is written.
+bool append(const QString& bookPath, const TSession& session,
+            const QList<BookQuestion::Question>& questions, const Progress& progress = {});
+
+// Stores `rows` with their own QuestionIDs into a book that has none of
+// them, in one transaction, and makes sure later rows are numbered after
+// `nextIdAtLeast - 1` as well as after every stored id, so that no number is
+// ever given twice.
+void insertWithIds(const QString& bookPath, const TSession& session, const QList<Row>& rows,
+                   qint64 nextIdAtLeast = 0);
+
+}  // namespace BookBulk

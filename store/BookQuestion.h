@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "DataFolder.h"
+#include "TableLayout.h"
+
+// One question of a book as plain values, and the book columns that hold
+// them, in file order (all but QuestionID).
+namespace BookQuestion {
+
+using Question = DataFolder::Question;
+
+// Number of text columns of a book: question, right answer, two wrong
+// answers and the explanation.
+constexpr int kFieldCount = 5;
+
+// The values in column order.
+QStringList values(const Question& question);
+// The question made of up to five values in column order; missing ones are
+// empty.
+Question fromValues(const QStringList& values);
+
+// The book's text columns (name, capacity) in column order.
+const QList<FieldDef>& fields();
+
+// Japanese name of the text column `index` ("問題", "正解", "誤答1", ...).
+QString columnTitle(int index);
+
+}  // namespace BookQuestion
