@@ -1,0 +1,165 @@
+#include "BookCommands.h"
+
+#include <QFileInfo>
+#include <optional>
+
+#include "BookExport.h"
+#include "BookImport.h"
+#include "BookPath.h"
+#include "OldDataFolder.h"
+#include "QuestionImport.h"
+#include "Settings.h"
+#include "StoreError.h"
+#include "TSession.h"
+#include "TableFile.h"
+
+namespace BookCommands {
+
+const char kUsage[] =
+    "  korubera-setup import-book <フォルダ> <ファイル.csv> <問題集.kqb> [--good-rows-only]\n"
+    "                [--encoding=utf-8|cp932|utf-16]\n"
+    "      CSV またはタブ区切りのファイルの問題を問題集に取り込みます。問題集がなければ\n"
+    "      新しく作り、あれば後ろに追加します。問題のある行があれば何も書き込みません\n"
+    "      (--good-rows-only のときは問題のない行だけを取り込みます)。\n"
+    "  korubera-setup export-book <フォルダ> <問題集.kqb> <ファイル.csv> [--encoding=utf-8|cp932]\n"
+    "      問題集の問題を CSV に書き出します (既定は BOM 付き UTF-8)。\n"
+    "  korubera-setup import-old <フォルダ> <旧フォルダ> [<問題集の保存先>]\n"
+    "      旧版の Paradox 形式の問題集 (*.kqb)、Kuser.DB、Krecord.DB を変換して取り込みます。\n";
+
+namespace {
+
+// korubera-setup's data folder holds the settings file of the program
+// "korubera" beside it.
+Settings settingsOf(const QString& folder) {
+  return Settings(settingsFilePath(withTrailingSeparator(folder) + QStringLiteral("korubera")));
+}
+
+// The data folder's maintenance word hash, which opens its books.
+QByteArray passwordOf(const QString& folder) {
+  const Settings settings = settingsOf(folder);
+  const QByteArray hash = settings.wordHash();
+  if (hash.isEmpty())
+    throwStoreError(
+        settings.filePath(), StoreAction::Read, StoreCause::NoWord,
+        QStringLiteral("合言葉がありません。先に korubera-setup init を実行してください"));
+  return hash;
+}
+
+void print(std::ostream& out, const QString& line) { out << line.toStdString() << '\n'; }
+
+struct Options {
+  QStringList positional;
+  bool goodRowsOnly = false;
+  std::optional<TextEncoding> encoding;
+  bool valid = true;
+};
+
+Options parseOptions(const QStringList& arguments, bool allowGoodRowsOnly) {
+  Options options;
+  const QString encodingOption = QStringLiteral("--encoding=");
+  for (const QString& argument : arguments) {
+    if (allowGoodRowsOnly && argument == QLatin1String("--good-rows-only")) {
+      options.goodRowsOnly = true;
+    } else if (argument.startsWith(encodingOption)) {
+      const QString name = argument.mid(encodingOption.size()).toLower();
+      if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
+        options.encoding = TextEncoding::Utf8;
+      else if (name == QLatin1String("cp932") || name == QLatin1String("shift_jis") ||
+               name == QLatin1String("sjis"))
+        options.encoding = TextEncoding::Cp932;
+      else if (name == QLatin1String("utf-16") || name == QLatin1String("utf16"))
+        options.encoding = TextEncoding::Utf16;
+      else
+        options.valid = false;
+    } else if (argument.startsWith(QLatin1String("--"))) {
+      options.valid = false;
+    } else {
+      options.positional.append(argument);
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+bool importBook(const QStringList& arguments, std::ostream& out) {
+  const Options options = parseOptions(arguments, true);
+  if (!options.valid || options.positional.size() != 3) return false;
+  const QString folder = QFileInfo(options.positional[0]).absoluteFilePath();
+  const QString csvPath = options.positional[1];
+  const QString bookPath = QFileInfo(options.positional[2]).absoluteFilePath();
+
+  TSession session;
+  session.AddPassword(passwordOf(folder));
+  const bool append = QFileInfo::exists(bookPath);
+  QStringList bookQuestions;
+  if (append)
+    for (const BookBulk::Row& row : BookBulk::readRows(bookPath, session))
+      bookQuestions.append(row.question.question);
+
+  // UTF-8 is read the same with or without a byte order mark.
+  const QuestionImport::Preview preview =
+      QuestionImport::preview(QuestionImport::readFile(csvPath), options.encoding, bookQuestions);
+
+  print(out, QStringLiteral("%1: %2、%3、%4 行")
+                 .arg(csvPath, TextEncodings::displayName(preview.encoding),
+                      preview.separator == u'\t' ? QStringLiteral("タブ区切り")
+                                                 : QStringLiteral("カンマ区切り"))
+                 .arg(preview.rows.size()));
+  for (const QuestionImport::Issue& issue : preview.issues())
+    print(out, QuestionImport::describe(issue));
+
+  const int problemRows = preview.problemRowCount();
+  if (problemRows > 0 && !options.goodRowsOnly)
+    throwStoreError(csvPath, StoreAction::Load, StoreCause::BadText,
+                    QStringLiteral("問題のある行が %1 行あるため、何も書き込みませんでした "
+                                   "(問題のない行だけを取り込むには --good-rows-only)")
+                        .arg(problemRows));
+  const QList<BookQuestion::Question> good = preview.goodRows();
+  BookImport::run(good, append ? BookImport::Target::Append : BookImport::Target::NewBook, bookPath,
+                  folder, session);
+  print(out, QStringLiteral("%1 に %2 問を%3しました。")
+                 .arg(bookPath)
+                 .arg(good.size())
+                 .arg(append ? QStringLiteral("追加") : QStringLiteral("新しく作って取り込み")));
+  if (problemRows > 0)
+    print(out, QStringLiteral("問題のある %1 行は取り込みませんでした。").arg(problemRows));
+  return true;
+}
+
+bool exportBook(const QStringList& arguments, std::ostream& out) {
+  const Options options = parseOptions(arguments, false);
+  if (!options.valid || options.positional.size() != 3 || options.encoding == TextEncoding::Utf16)
+    return false;
+  const QString folder = QFileInfo(options.positional[0]).absoluteFilePath();
+  const QString bookPath = QFileInfo(options.positional[1]).absoluteFilePath();
+  const QString csvPath = options.positional[2];
+  TSession session;
+  session.AddPassword(passwordOf(folder));
+  // UTF-8 goes out with its byte order mark, which spreadsheet programs need
+  // to read it as UTF-8.
+  const TextEncoding encoding = options.encoding.value_or(TextEncoding::Utf8) == TextEncoding::Utf8
+                                    ? TextEncoding::Utf8WithBom
+                                    : TextEncoding::Cp932;
+  const int count = BookExport::toFile(bookPath, session, csvPath, encoding);
+  print(out, QStringLiteral("%1 問を %2 に書き出しました (%3)。")
+                 .arg(count)
+                 .arg(csvPath, TextEncodings::displayName(encoding)));
+  return true;
+}
+
+bool importOld(const QStringList& arguments, std::ostream& out) {
+  if (arguments.size() < 2 || arguments.size() > 3) return false;
+  for (const QString& argument : arguments)
+    if (argument.startsWith(QLatin1String("--"))) return false;
+  const QString folder = QFileInfo(arguments[0]).absoluteFilePath();
+  const QString oldFolder = QFileInfo(arguments[1]).absoluteFilePath();
+  const QString bookFolder =
+      arguments.size() == 3 ? QFileInfo(arguments[2]).absoluteFilePath() : folder;
+  const OldDataFolder::Report report =
+      OldDataFolder::convert(oldFolder, folder, bookFolder, passwordOf(folder));
+  for (const QString& line : OldDataFolder::describe(report)) print(out, line);
+  return true;
+}
+
+}  // namespace BookCommands

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+#include <ostream>
+
+// The book commands of korubera-setup: questions in and out of books as
+// comma- or tab-separated files, and the tables of the older program made
+// into this program's. Each takes the arguments after its command name,
+// prints what it did to `out`, returns false when the arguments do not fit
+// (the caller shows the usage) and throws StoreError when it cannot finish.
+// The data folder's maintenance word ([Admin] WordHash) opens its books.
+namespace BookCommands {
+
+// Usage lines of the three commands, for korubera-setup's usage text.
+extern const char kUsage[];
+
+// import-book FOLDER FILE.csv BOOK.kqb [--good-rows-only] [--encoding=utf-8|cp932|utf-16]
+// Makes a new book from the template of FOLDER when BOOK.kqb does not exist
+// and appends to it otherwise. Prints every problem and warning of the file
+// one a line with its line number. When a row has a problem nothing is
+// written and StoreError is thrown, unless --good-rows-only is given: then
+// the rows without a problem are imported.
+bool importBook(const QStringList& arguments, std::ostream& out);
+
+// export-book FOLDER BOOK.kqb FILE.csv [--encoding=utf-8|cp932]
+// Writes the book's questions as CSV, UTF-8 with a byte order mark unless
+// code page 932 is asked for.
+bool exportBook(const QStringList& arguments, std::ostream& out);
+
+// import-old FOLDER OLD-FOLDER [BOOK-FOLDER]
+// Converts the older program's Paradox tables of OLD-FOLDER: its books
+// (*.kqb) into books of this program in BOOK-FOLDER (FOLDER when not given),
+// its users and results into FOLDER's Kuser.DB and Krecord.DB.
+bool importOld(const QStringList& arguments, std::ostream& out);
+
+}  // namespace BookCommands
