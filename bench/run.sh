@@ -57,3 +57,6 @@ echo "== memory"
 echo
 echo "== table store"
 "$bin/korubera_store_bench"
+echo
+echo "== books in and out"
+"$bin/korubera_book_io_bench" ${runs:+"$runs"}

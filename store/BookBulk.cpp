@@ -1,5 +1,7 @@
 #include "BookBulk.h"
 
+#include <sqlite3.h>
+
 #include "FieldValue.h"
 #include "StoreError.h"
 #include "TSession.h"
@@ -45,16 +47,25 @@ QString columnList(const QList<FieldDef>& fields) {
   return names.join(QStringLiteral(", "));
 }
 
+// Binds the five values as the store stores them. The UTF-8 text is kept in
+// `utf8` until the statement has run, so SQLite need not copy it.
 void bindQuestion(SqliteStmt& insert, int firstIndex, const QList<FieldDef>& fields,
-                  const BookQuestion::Question& question, const QString& path) {
-  const QStringList values = BookQuestion::values(question);
-  for (int c = 0; c < fields.size(); ++c)
-    insert.bind(firstIndex + c, FieldValue::toStored(fields[c], values[c], path));
+                  const BookQuestion::Question& question, const QString& path,
+                  QByteArray (&utf8)[BookQuestion::kFieldCount]) {
+  const QString* values[] = {&question.question, &question.correct, &question.mistake1,
+                             &question.mistake2, &question.explanation};
+  for (int c = 0; c < fields.size(); ++c) {
+    utf8[c] = FieldValue::storedText(fields[c], *values[c], path).toUtf8();
+    const int rc = sqlite3_bind_text(insert.get(), firstIndex + c, utf8[c].constData(),
+                                     static_cast<int>(utf8[c].size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK) throwSqliteError(path, StoreAction::Write, rc);
+  }
 }
 
 }  // namespace
 
-QList<Row> readRows(const QString& bookPath, const TSession& session) {
+void forEachRow(const QString& bookPath, const TSession& session,
+                const std::function<void(const Row&)>& visit) {
   const TableConnection table = openBook(bookPath, TableAccess::ReadOnly, session);
   const QList<FieldDef> fields = textFields(table);
   SqliteStmt select =
@@ -62,12 +73,19 @@ QList<Row> readRows(const QString& bookPath, const TSession& session) {
                            .arg(quoteIdentifier(table.fields[0].name), columnList(fields),
                                 quoteIdentifier(TableSchema::kTableName)),
                        StoreAction::Read);
-  QList<Row> rows;
+  Row row;
+  QString* values[] = {&row.question.question, &row.question.correct, &row.question.mistake1,
+                       &row.question.mistake2, &row.question.explanation};
   while (select.step(StoreAction::Read)) {
-    QStringList values;
-    for (int c = 0; c < fields.size(); ++c) values.append(select.columnText(c + 1));
-    rows.append({select.columnInt64(0), BookQuestion::fromValues(values)});
+    row.id = select.columnInt64(0);
+    for (int c = 0; c < fields.size(); ++c) *values[c] = select.columnText(c + 1);
+    visit(row);
   }
+}
+
+QList<Row> readRows(const QString& bookPath, const TSession& session) {
+  QList<Row> rows;
+  forEachRow(bookPath, session, [&](const Row& row) { rows.append(row); });
   return rows;
 }
 
@@ -82,9 +100,10 @@ bool append(const QString& bookPath, const TSession& session,
           table.db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?)")
                                .arg(quoteIdentifier(TableSchema::kTableName), columnList(fields)),
                            StoreAction::Write);
+      QByteArray utf8[BookQuestion::kFieldCount];
       for (qint64 i = 0; i < total; ++i) {
         if (progress && i % kProgressStep == 0 && !progress(i, total)) throw Cancelled{};
-        bindQuestion(insert, 1, fields, questions[i], bookPath);
+        bindQuestion(insert, 1, fields, questions[i], bookPath, utf8);
         insert.step(StoreAction::Write);
         insert.reset();
       }
@@ -106,9 +125,10 @@ void insertWithIds(const QString& bookPath, const TSession& session, const QList
         table.db.prepare(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?, ?, ?, ?, ?)")
                              .arg(data, quoteIdentifier(table.fields[0].name), columnList(fields)),
                          StoreAction::Write);
+    QByteArray utf8[BookQuestion::kFieldCount];
     for (const Row& row : rows) {
       insert.bind(1, row.id);
-      bindQuestion(insert, 2, fields, row.question, bookPath);
+      bindQuestion(insert, 2, fields, row.question, bookPath, utf8);
       insert.step(StoreAction::Write);
       insert.reset();
     }

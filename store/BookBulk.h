@@ -27,6 +27,9 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // Every row of the book in ascending QuestionID. Throws StoreError when the
 // file is not a book (its column names differ from the template's).
 QList<Row> readRows(const QString& bookPath, const TSession& session);
+// The same rows handed to `visit` one at a time, without holding them all.
+void forEachRow(const QString& bookPath, const TSession& session,
+                const std::function<void(const Row&)>& visit);
 
 // Appends `questions` to the book in one transaction, each value stored as
 // the store stores it (marks mapped to their code page 932 forms, cut to the

@@ -2,6 +2,9 @@
 
 #include <unicode/ucnv.h>
 
+#include <array>
+#include <memory>
+
 #include "StoreError.h"
 
 namespace cp932 {
@@ -75,35 +78,77 @@ int encodeCodePoint(QStringView text, const CodePoint& cp, qsizetype at, char ou
 constexpr int kUnmappableWidth = 2;
 const char kUnmappableSubstitute[] = "\x81\x48";  // "？"
 
+// The code page 932 width (1 or 2 bytes; 0 without a form) of every
+// character of the Basic Multilingual Plane, asked of ICU a block of 256
+// characters at a time on first use. Measuring text is then a look-up per
+// character instead of a conversion, which matters for imports of 100,000
+// questions. Code page 932 has nothing outside that plane.
+class WidthTable {
+ public:
+  int width(char16_t unit) {
+    std::unique_ptr<Block>& block = blocks_[unit >> 8];
+    if (!block) block = fill(unit & 0xff00);
+    return (*block)[unit & 0xff];
+  }
+
+ private:
+  using Block = std::array<quint8, 256>;
+
+  static std::unique_ptr<Block> fill(char16_t first) {
+    auto block = std::make_unique<Block>();
+    for (int i = 0; i < 256; ++i) {
+      const UChar unit = static_cast<UChar>(first + i);
+      char out[4];
+      UErrorCode status = U_ZERO_ERROR;
+      const int n = ucnv_fromUChars(converter(), out, 4, &unit, 1, &status);
+      (*block)[i] = U_FAILURE(status) || n <= 0 ? 0 : static_cast<quint8>(n);
+    }
+    return block;
+  }
+
+  std::array<std::unique_ptr<Block>, 256> blocks_;
+};
+
+WidthTable& widthTable() {
+  thread_local WidthTable table;
+  return table;
+}
+
+// Bytes of one character in code page 932, 0 when it has no form.
+int widthOf(WidthTable& table, const CodePoint& cp, QStringView text, qsizetype at) {
+  if (cp.units != 1 || cp.loneSurrogate) return 0;
+  const char16_t unit = text[at].unicode();
+  return unit < 0x80 ? 1 : table.width(unit);
+}
+
 bool isAscii(QStringView text) {
   for (const QChar c : text)
     if (c.unicode() >= 0x80) return false;
   return true;
 }
 
-// The code page 932 length of the whole text in one conversion, or nothing
-// when some character has no form. Most text converts whole, so the slower
-// walk by characters below is left for the rest.
-std::optional<int> wholeLength(QStringView text) {
-  if (isAscii(text)) return static_cast<int>(text.size());
-  UConverter* cnv = converter();
-  ucnv_resetFromUnicode(cnv);
-  UErrorCode status = U_ZERO_ERROR;
-  const int n = ucnv_fromUChars(cnv, nullptr, 0, reinterpret_cast<const UChar*>(text.utf16()),
-                                static_cast<int32_t>(text.size()), &status);
-  if (U_SUCCESS(status) || status == U_BUFFER_OVERFLOW_ERROR) return n;
-  return std::nullopt;
-}
-
 template <typename Visit>
 void forEachCodePoint(QStringView text, Visit visit) {
+  WidthTable& table = widthTable();
   for (qsizetype i = 0; i < text.size();) {
     const CodePoint cp = codePointAt(text, i);
-    char bytes[4];
-    const int n = encodeCodePoint(text, cp, i, bytes);
-    if (!visit(cp, i, bytes, n)) return;
+    if (!visit(cp, i, widthOf(table, cp, text, i))) return;
     i += cp.units;
   }
+}
+
+// The code page 932 length of the whole text, or nothing when some
+// character has no form (then it is encoded a character at a time).
+std::optional<int> wholeLength(QStringView text) {
+  int total = 0;
+  bool mappable = true;
+  forEachCodePoint(text, [&](const CodePoint&, qsizetype, int n) {
+    total += n;
+    mappable = n > 0;
+    return mappable;
+  });
+  if (!mappable) return std::nullopt;
+  return total;
 }
 
 // The well-known pairs: a character without a code page 932 form and the
@@ -141,9 +186,8 @@ QString withCp932Forms(const QString& text) {
 }
 
 std::optional<char32_t> firstUnmappable(const QString& text) {
-  if (wholeLength(text)) return std::nullopt;
   std::optional<char32_t> found;
-  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype, const char*, int n) {
+  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype, int n) {
     if (n == 0) found = cp.value;
     return n != 0;
   });
@@ -167,10 +211,19 @@ void requireMappable(const QString& text, const QString& file) {
   throwStoreError(file, StoreAction::Save, StoreCause::Unmappable, unmappableMessage(*ch));
 }
 
+Measure measure(const QString& text) {
+  Measure result;
+  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype, int n) {
+    if (n == 0 && !result.firstUnmappable) result.firstUnmappable = cp.value;
+    result.bytes += n > 0 ? n : kUnmappableWidth;
+    return true;
+  });
+  return result;
+}
+
 int byteLength(const QString& text) {
-  if (const std::optional<int> whole = wholeLength(text)) return *whole;
   int total = 0;
-  forEachCodePoint(text, [&](const CodePoint&, qsizetype, const char*, int n) {
+  forEachCodePoint(text, [&](const CodePoint&, qsizetype, int n) {
     total += n > 0 ? n : kUnmappableWidth;
     return true;
   });
@@ -178,10 +231,9 @@ int byteLength(const QString& text) {
 }
 
 QString cut(const QString& text, int capacity) {
-  if (const std::optional<int> whole = wholeLength(text); whole && *whole <= capacity) return text;
   qsizetype end = 0;
   int total = 0;
-  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype at, const char*, int n) {
+  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype at, int n) {
     const int width = n > 0 ? n : kUnmappableWidth;
     if (total + width > capacity) return false;
     total += width;
@@ -205,8 +257,9 @@ QByteArray encode(const QString& text) {
   }
   QByteArray out;
   out.reserve(text.size() * 2);
-  forEachCodePoint(text, [&](const CodePoint&, qsizetype, const char* bytes, int n) {
-    if (n > 0)
+  forEachCodePoint(text, [&](const CodePoint& cp, qsizetype at, int n) {
+    char bytes[4];
+    if (n > 0 && encodeCodePoint(text, cp, at, bytes) == n)
       out.append(bytes, n);
     else
       out.append(kUnmappableSubstitute, kUnmappableWidth);

@@ -30,6 +30,13 @@ QString unmappableMessage(char32_t ch);
 // Bytes of `text` in code page 932; characters without a form count as 2.
 int byteLength(const QString& text);
 
+// byteLength and firstUnmappable in one pass over `text`.
+struct Measure {
+  int bytes = 0;
+  std::optional<char32_t> firstUnmappable;
+};
+Measure measure(const QString& text);
+
 // The longest prefix of whole characters whose code page 932 form fits in
 // `capacity` bytes. A double-byte character is never split.
 QString cut(const QString& text, int capacity);

@@ -1,5 +1,7 @@
 #include "DelimitedText.h"
 
+#include <algorithm>
+
 namespace DelimitedText {
 namespace {
 
@@ -101,11 +103,17 @@ QList<Record> parse(const QString& text, QChar separator) {
 
 QString formatRecord(const QStringList& fields, QChar separator) {
   QString out;
+  appendRecord(out, fields, separator);
+  return out;
+}
+
+void appendRecord(QString& out, const QStringList& fields, QChar separator) {
   for (qsizetype f = 0; f < fields.size(); ++f) {
     if (f > 0) out += separator;
     const QString& field = fields[f];
-    const bool needsQuotes = field.contains(separator) || field.contains(kQuote) ||
-                             field.contains(u'\n') || field.contains(u'\r');
+    const bool needsQuotes = std::any_of(field.cbegin(), field.cend(), [&](QChar c) {
+      return c == separator || c == kQuote || isLineBreak(c);
+    });
     if (!needsQuotes) {
       out += field;
       continue;
@@ -118,7 +126,6 @@ QString formatRecord(const QStringList& fields, QChar separator) {
     out += kQuote;
   }
   out += QStringLiteral("\r\n");
-  return out;
 }
 
 }  // namespace DelimitedText

@@ -31,5 +31,7 @@ QList<Record> parse(const QString& text, QChar separator);
 // One line of fields, each quoted only when it holds the separator, a quote
 // or a line break, ended by CRLF.
 QString formatRecord(const QStringList& fields, QChar separator);
+// The same record appended to `out`.
+void appendRecord(QString& out, const QStringList& fields, QChar separator);
 
 }  // namespace DelimitedText

@@ -34,13 +34,9 @@ QVariant converted(const FieldDef& field, const QVariant& value, const QString& 
       if (!dateTime.isValid()) refuse(field, value, path, QStringLiteral("日時"));
       return dateTimeText(dateTime);
     }
-    case FieldKind::Text: {
-      // Marks typed in forms that code page 932 lacks are stored (and looked
-      // up) in the forms it has, before the capacity is measured.
-      const QString text = cp932::withCp932Forms(value.toString());
-      if (checkMappable) cp932::requireMappable(text, path);
-      return cp932::cut(text, field.capacity);
-    }
+    case FieldKind::Text:
+      return checkMappable ? storedText(field, value.toString(), path)
+                           : cp932::cut(cp932::withCp932Forms(value.toString()), field.capacity);
   }
   return {};
 }
@@ -72,6 +68,14 @@ QVariant shown(const FieldDef& field, const QVariant& stored) {
 
 QVariant toStored(const FieldDef& field, const QVariant& value, const QString& path) {
   return converted(field, value, path, true);
+}
+
+QString storedText(const FieldDef& field, const QString& value, const QString& path) {
+  // Marks typed in forms that code page 932 lacks are stored (and looked up)
+  // in the forms it has, before the capacity is measured.
+  const QString text = cp932::withCp932Forms(value);
+  cp932::requireMappable(text, path);
+  return cp932::cut(text, field.capacity);
 }
 
 QVariant toKey(const FieldDef& field, const QVariant& value, const QString& path) {

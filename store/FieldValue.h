@@ -23,6 +23,10 @@ QVariant shown(const FieldDef& field, const QVariant& stored);
 // does not fit the column's kind.
 QVariant toStored(const FieldDef& field, const QVariant& value, const QString& path);
 
+// The text `value` as a text column stores it, by the same rule as toStored;
+// for bulk writes that bind text themselves.
+QString storedText(const FieldDef& field, const QString& value, const QString& path);
+
 // `value` as a search key for `field`: converted like a stored value, so
 // that a key finds what storing the same value would have stored.
 QVariant toKey(const FieldDef& field, const QVariant& value, const QString& path);

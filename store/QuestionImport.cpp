@@ -42,7 +42,8 @@ bool isHeader(const QStringList& fields) {
 
 class RowJudge {
  public:
-  explicit RowJudge(const QStringList& bookQuestions) {
+  RowJudge(const QStringList& bookQuestions, qsizetype rows) {
+    fileKeys_.reserve(rows);
     for (const QString& question : bookQuestions)
       bookKeys_.insert(BookQuality::questionKey(question));
   }
@@ -56,25 +57,26 @@ class RowJudge {
 
     if (record.unterminatedQuote)
       add(0, Level::Problem, QStringLiteral("引用符 (\") が閉じられていません"));
-    QStringList values = record.fields;
+    const QStringList& fields = record.fields;
     // Empty fields after the last column are what a spreadsheet writes for
     // empty cells to the right; anything else there would be lost.
-    for (int c = BookQuestion::kFieldCount; c < values.size(); ++c)
-      if (!values[c].isEmpty()) {
+    for (int c = BookQuestion::kFieldCount; c < fields.size(); ++c)
+      if (!fields[c].isEmpty()) {
         add(c + 1, Level::Problem,
             QStringLiteral("列が多すぎます (%1 列目は取り込めません)").arg(c + 1));
         break;
       }
-    const int present = std::min<int>(values.size(), BookQuestion::kFieldCount);
+    const int present = std::min<int>(fields.size(), BookQuestion::kFieldCount);
     for (int c = present; c < kRequiredFields; ++c)
       add(c + 1, Level::Problem,
           QStringLiteral("%1がありません").arg(BookQuestion::columnTitle(c)));
 
+    QString* values[] = {&row.question.question, &row.question.correct, &row.question.mistake1,
+                         &row.question.mistake2, &row.question.explanation};
     for (int c = 0; c < present; ++c) {
-      values[c] = cp932::withCp932Forms(values[c]);
-      checkValue(c, values[c], add);
+      *values[c] = cp932::withCp932Forms(fields[c]);
+      checkValue(c, *values[c], add);
     }
-    row.question = BookQuestion::fromValues(values.mid(0, present));
 
     for (const BookQuality::Warning& warning : BookQuality::checkRow(row.question))
       if (warning.column < present)  // a missing field is reported as such
@@ -87,12 +89,13 @@ class RowJudge {
  private:
   template <typename Add>
   static void checkValue(int column, const QString& value, Add& add) {
-    if (const std::optional<char32_t> ch = cp932::firstUnmappable(value)) {
-      add(column + 1, Level::Problem, cp932::unmappableMessage(*ch));
+    const FieldDef& field = BookQuestion::fields()[column];
+    const cp932::Measure measure = cp932::measure(value);
+    if (measure.firstUnmappable) {
+      add(column + 1, Level::Problem, cp932::unmappableMessage(*measure.firstUnmappable));
       return;
     }
-    const FieldDef& field = BookQuestion::fields()[column];
-    const int bytes = cp932::byteLength(value);
+    const int bytes = measure.bytes;
     if (bytes > field.capacity)
       add(column + 1, Level::Problem,
           QStringLiteral("%1バイトまでのところ %2 バイトあります。入るのは「%3」までです")
@@ -170,7 +173,7 @@ Preview preview(const QByteArray& bytes, std::optional<TextEncoding> encoding,
     result.hasHeader = true;
     records.removeFirst();
   }
-  RowJudge judge(bookQuestions);
+  RowJudge judge(bookQuestions, records.size());
   result.rows.reserve(records.size());
   for (const DelimitedText::Record& record : records) result.rows.append(judge.judge(record));
   return result;
