@@ -1,6 +1,7 @@
 #include "Cp932.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <array>
 #include <memory>
@@ -9,6 +10,18 @@
 
 namespace cp932 {
 namespace {
+
+// Bytes that are no code page 932 character become U+FFFD, which has no
+// form of its own and is therefore refused wherever text is stored. ICU's
+// own substitute for an unassigned byte would be U+001A, a control character
+// that code page 932 has, so a damaged file would pass unnoticed.
+void replaceByFffd(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                   UConverterCallbackReason reason, UErrorCode* error) {
+  if (reason > UCNV_IRREGULAR) return;  // resets and closes: nothing to write
+  static const UChar kReplacement = 0xFFFD;
+  *error = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+}
 
 // ICU's "windows-932" is IBM-943 as Windows maps it ("～" U+FF5E, "－" U+FF0D,
 // NEC and IBM extensions). The stop callback makes a character without a form
@@ -23,6 +36,7 @@ class Converter {
       return;
     }
     ucnv_setFromUCallBack(cnv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(cnv_, replaceByFffd, nullptr, nullptr, nullptr, &status);
   }
   ~Converter() {
     if (cnv_) ucnv_close(cnv_);

@@ -107,6 +107,13 @@ TEST(TextEncoding, DecodesEachEncodingWithoutItsMark) {
   EXPECT_EQ(TextEncodings::decode(utf16, TextEncoding::Utf16), text);
 }
 
+TEST(TextEncoding, BytesThatAreNoCodePage932CharacterAreNeverStoredQuietly) {
+  // Unassigned single bytes and a lead byte without its trail byte.
+  const QString decoded = TextEncodings::decode(QByteArray("a\xa0\xfd\x81"), TextEncoding::Cp932);
+  EXPECT_EQ(decoded, u"a\uFFFD\uFFFD\uFFFD"_qs);
+  EXPECT_TRUE(cp932::firstUnmappable(decoded).has_value());
+}
+
 TEST(TextEncoding, WrongChoiceGivesCharactersThatShowUpAsProblems) {
   // Code page 932 bytes read as UTF-8 are not valid UTF-8.
   const QString decoded =
