@@ -71,7 +71,10 @@ QVariant valueOf(pxdoc_t* doc, const pxfield_t& field, char* data, const QString
     }
     case pxfTimestamp: {
       double milliseconds = 0;
-      if (PX_get_data_double(doc, data, field.px_flen, &milliseconds) <= 0 || milliseconds <= 0)
+      // Beyond the year 9999 a value is damage, and too large to convert.
+      constexpr double kLatest = 3.2e17;
+      if (PX_get_data_double(doc, data, field.px_flen, &milliseconds) <= 0 ||
+          !(milliseconds > 0 && milliseconds < kLatest))
         return {};
       constexpr qint64 kDay = 86'400'000;
       const qint64 ms = static_cast<qint64>(milliseconds);

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "AppContext.h"
@@ -154,6 +155,27 @@ TEST_F(BookIoWindows, EscapeDuringTheImportCancelsItAndWritesNothing) {
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(BookIoWindows, ProgressShowsOnceTheImportTakesLongerThanHalfASecond) {
+  QByteArray many;
+  for (int i = 0; i < 2500; ++i) many += QStringLiteral("問%1,a,b,c\n").arg(i).toUtf8();
+  auto dialog = dialogFor(many);
+  dialog->show();
+  auto* progress = child<QProgressBar>(dialog.get(), "progressImport");
+  QList<bool> shown;
+  // At the import's first pause: not shown yet; the import is then held up
+  // past half a second, and at its next pause the bar is there.
+  QTimer::singleShot(0, dialog.get(), [&] {
+    shown << progress->isVisible();
+    QThread::msleep(600);
+    QTimer::singleShot(0, dialog.get(), [&] { shown << progress->isVisible(); });
+  });
+  QTest::mouseClick(child<QPushButton>(dialog.get(), "buttonImport"), Qt::LeftButton);
+  EXPECT_EQ(shown, (QList<bool>{false, true}));
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(questionsOf(newBook()).size(), 2500);
 }
 
 TEST_F(BookIoWindows, ExistingFileAsNewBookIsRefusedInTheExceptionBox) {
