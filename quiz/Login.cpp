@@ -36,13 +36,16 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
   prompt.maxBytes = 255;
   const std::optional<QString> typed = ctx.dialogs().input(parent, prompt);
   if (!typed) return;
+  // Marks typed in forms code page 932 lacks (a wave dash, say) count as the
+  // forms Windows users type, for the word and for names alike.
+  const QString text = cp932::withCp932Forms(*typed);
 
   // The whole text exactly as typed, letter case and spaces included, opens
   // maintenance. The word with other spaces around it or in other letter case
   // is refused, so that a mistyped word is never stored as a name and shown
   // in the reports; the message does not tell how near it came.
   const MaintenanceWord::Recognition seen =
-      MaintenanceWord::recognise(*typed, ctx.settings().wordHash(), ctx.settings().nearWordHash());
+      MaintenanceWord::recognise(text, ctx.settings().wordHash(), ctx.settings().nearWordHash());
   if (seen.kind == MaintenanceWord::Typed::Word) {
     keepNearWordHash(ctx.settings(), seen.nearHash);
     openMaintenance();
@@ -54,7 +57,7 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
   }
 
   // Anything else is the user name as typed; an empty name is a name too.
-  const QString& name = *typed;
+  const QString& name = text;
   if (const auto bad = cp932::firstUnmappable(name)) {
     Boxes::error(ctx.dialogs(), parent, cp932::unmappableMessage(*bad));
     return;

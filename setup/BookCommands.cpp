@@ -28,11 +28,7 @@ const char kUsage[] =
 
 namespace {
 
-// korubera-setup's data folder holds the settings file of the program
-// "korubera" beside it.
-Settings settingsOf(const QString& folder) {
-  return Settings(settingsFilePath(withTrailingSeparator(folder) + QStringLiteral("korubera")));
-}
+Settings settingsOf(const QString& folder) { return Settings(dataFolderSettingsFile(folder)); }
 
 // The data folder's maintenance word hash, which opens its books.
 QByteArray passwordOf(const QString& folder) {

@@ -15,13 +15,7 @@
 namespace SetupCommands {
 namespace {
 
-// The program's executable; its settings file is named after it.
-const QString kProgramName = QStringLiteral("korubera");
 const QString kSampleResource = QStringLiteral(":/sample_questions.tsv");
-
-QString settingsFileOf(const QString& folder) {
-  return settingsFilePath(withTrailingSeparator(folder) + kProgramName);
-}
 
 QList<DataFolder::Question> sampleQuestions() {
   QFile file(kSampleResource);
@@ -47,18 +41,25 @@ bool finishInterruptedChange(const QString& folder, Settings& settings) {
 void init(const QString& folder) {
   const QString dir = QFileInfo(folder).absoluteFilePath();
   const QList<DataFolder::Question> questions = sampleQuestions();
-  Settings settings(settingsFileOf(dir));
+  Settings settings(dataFolderSettingsFile(dir));
   finishInterruptedChange(dir, settings);
   QByteArray hash = settings.wordHash();
   const bool wordIsNew = hash.isEmpty();
-  if (wordIsNew)
-    hash = MaintenanceWord::hash(
-        WordInput::askNew(QStringLiteral("メンテナンス用の合言葉を決めてください: ")));
+  QByteArray nearHash;
+  if (wordIsNew) {
+    const QString word =
+        WordInput::askNew(QStringLiteral("メンテナンス用の合言葉を決めてください: "));
+    hash = MaintenanceWord::hash(word);
+    nearHash = MaintenanceWord::nearHash(word);
+  }
 
   const QStringList created = DataFolder::create(dir, hash, questions);
   // The hash is stored last: when the tables could not be made, the next run
   // asks again.
-  if (wordIsNew) settings.setWordHash(hash);
+  if (wordIsNew) {
+    settings.setWordHash(hash);
+    settings.setNearWordHash(nearHash);
+  }
 
   for (const QString& path : created) print(QStringLiteral("作成しました: %1").arg(path));
   if (created.isEmpty()) print(QStringLiteral("必要なファイルはすべてそろっています。"));
@@ -68,7 +69,7 @@ void init(const QString& folder) {
 
 void changeWord(const QString& folder, const QStringList& books) {
   const QString dir = QFileInfo(folder).absoluteFilePath();
-  Settings settings(settingsFileOf(dir));
+  Settings settings(dataFolderSettingsFile(dir));
   // Run again after being cut off, the command finishes that change and
   // asks for no word.
   if (finishInterruptedChange(dir, settings)) return;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "Cp932.h"
 #include "DataFolder.h"
 #include "StoreError.h"
 
@@ -72,7 +73,8 @@ QString ask(const QString& prompt) {
     throw StoreError(StoreCause::WordNotEntered, QStringLiteral("合言葉が入力されませんでした。"));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  QString word = QString::fromStdString(line);
+  // Marks in forms code page 932 lacks count as the forms the login takes.
+  QString word = cp932::withCp932Forms(QString::fromStdString(line));
   wipe(line);
   return word;
 }

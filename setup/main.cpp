@@ -1,9 +1,10 @@
-// korubera-setup: prepares the data folder beside the program and sets or
-// changes the maintenance word.
+// korubera-setup: prepares the data folder beside the program, sets or
+// changes the maintenance word, and moves books and results in and out.
 #include <QCoreApplication>
 #include <QStringList>
 #include <iostream>
 
+#include "BookCommands.h"
 #include "SetupCommands.h"
 #include "StoreError.h"
 
@@ -18,7 +19,7 @@ const char kUsage[] =
     "      合言葉を変更し、テンプレート、サンプル問題集と指定した問題集を保護し直します。\n";
 
 int usageError() {
-  std::cerr << kUsage;
+  std::cerr << kUsage << BookCommands::kUsage;
   return 1;
 }
 
@@ -34,6 +35,12 @@ int main(int argc, char** argv) {
       SetupCommands::init(args[1]);
     else if (command == QLatin1String("change-word"))
       SetupCommands::changeWord(args[1], args.mid(2));
+    else if (command == QLatin1String("import-book"))
+      return BookCommands::importBook(args.mid(1), std::cout) ? 0 : usageError();
+    else if (command == QLatin1String("export-book"))
+      return BookCommands::exportBook(args.mid(1), std::cout) ? 0 : usageError();
+    else if (command == QLatin1String("import-old"))
+      return BookCommands::importOld(args.mid(1), std::cout) ? 0 : usageError();
     else
       return usageError();
   } catch (const StoreError& error) {

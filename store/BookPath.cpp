@@ -56,6 +56,10 @@ QString templatePath(const QString& exeFolder) {
   return withTrailingSeparator(exeFolder) + DataFiles::kTemplate;
 }
 
+QString dataFolderSettingsFile(const QString& folder) {
+  return settingsFilePath(withTrailingSeparator(folder) + QStringLiteral("korubera"));
+}
+
 QString settingsFilePath(const QString& executablePath) {
   const qsizetype nameStart = lastSeparator(executablePath, nativePathStyle()) + 1;
   const qsizetype dot = executablePath.lastIndexOf(u'.');

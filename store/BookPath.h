@@ -37,6 +37,10 @@ QString templatePath(const QString& exeFolder);
 // has none): "/opt/korubera/korubera" gives "/opt/korubera/korubera.ini".
 QString settingsFilePath(const QString& executablePath);
 
+// The settings file of the program "korubera" in its data folder `folder`,
+// as the set-up command and the installed program name it.
+QString dataFolderSettingsFile(const QString& folder);
+
 // Fixed file names of the data folder.
 namespace DataFiles {
 inline const QString kRecord = QStringLiteral("Krecord.DB");

@@ -239,6 +239,9 @@ QStringList changeWord(const QString& folder, Settings& settings, const QString&
   for (const QString& path : targets) checkOpens(path, oldSession);
 
   WordChange::change(folder, settings, oldHash, newHash, targets);
+  // The near-miss hash follows the word; cut off before this line, the first
+  // maintenance login with the new word writes it.
+  settings.setNearWordHash(MaintenanceWord::nearHash(newWord));
   return targets;
 }
 

@@ -68,6 +68,12 @@ TEST_F(Login, ANameIsOneUserWhicheverTimeItIsGivenAndANewNameAddsOneRow) {
   const qint64 longName = userIdOf(QStringLiteral("あいうえおかきくけこさ"));
   EXPECT_EQ(userIdOf(QStringLiteral("あいうえおかきくけこし")), longName);
   EXPECT_EQ(userRows(), 4);
+
+  // A wave dash as Linux input methods type it is the full-width tilde that
+  // Windows users type: one user, not a refusal.
+  const qint64 tilde = userIdOf(QStringLiteral("一～二"));
+  EXPECT_EQ(userIdOf(QStringLiteral("一\u301C二")), tilde);
+  EXPECT_EQ(userRows(), 5);
   EXPECT_EQ(maintenanceCalls, 0);
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }

@@ -190,6 +190,8 @@ TEST_F(SetupCommand, InitThenChangeWord) {
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files, QDir::Name), expected);
   const QByteArray firstHash = settings().wordHash();
   EXPECT_TRUE(MaintenanceWord::matches(u"kotoba-123"_qs, firstHash));
+  // The login refuses near misses of the word from the start.
+  EXPECT_EQ(settings().nearWordHash(), MaintenanceWord::nearHash(u"KOTOBA-123 "_qs));
   EXPECT_TRUE(opensWith(DataFiles::kSampleBook, firstHash));
   EXPECT_TRUE(init.out.contains(u"データフォルダ: "_qs + folder())) << init.out.toStdString();
   expectNothingRevealed(init, {u"kotoba-123"_qs, QString::fromLatin1(firstHash)});
@@ -210,6 +212,7 @@ TEST_F(SetupCommand, InitThenChangeWord) {
   ASSERT_EQ(change.exitCode, 0) << change.err.toStdString();
   const QByteArray newHash = settings().wordHash();
   EXPECT_NE(newHash, firstHash);
+  EXPECT_EQ(settings().nearWordHash(), MaintenanceWord::nearHash(u"Atarashii"_qs));
   for (const QString& name : {DataFiles::kTemplate, DataFiles::kSampleBook}) {
     EXPECT_TRUE(opensWith(name, newHash)) << name.toStdString();
     EXPECT_FALSE(opensWith(name, firstHash)) << name.toStdString();
@@ -246,6 +249,56 @@ TEST_F(SetupCommand, UsageAndMissingWordAreErrors) {
   const Result noWord = run({u"change-word"_qs, folder()}, "a\nb\nb\n");
   EXPECT_EQ(noWord.exitCode, 1);
   EXPECT_TRUE(noWord.err.contains(u"korubera-setup init"_qs)) << noWord.err.toStdString();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The book commands through the real command: a CSV becomes a new book,
+// exported again it gives the same text, and a file with a bad row writes
+// nothing.
+TEST_F(SetupCommand, ImportAndExportBooksThroughTheCommand) {
+  ASSERT_EQ(run({u"init"_qs, folder()}, "kotoba-123\nkotoba-123\n").exitCode, 0);
+  const QString csv = dir_.filePath(u"in.csv"_qs);
+  const QByteArray text =
+      "\xEF\xBB\xBF問題,正解,誤答1,誤答2,解説\r\n"
+      "\"富士山の高さは, およそ?\",3776m,3000m,4000m,\"二行の\n説明\"\r\n"
+      "一〜二の次は,三,四,五,\r\n";
+  writeFile(csv, text);
+  const QString book = file(u"新しい問題集.kqb"_qs);
+  const Result import = run({u"import-book"_qs, folder(), csv, book}, QByteArray());
+  ASSERT_EQ(import.exitCode, 0) << import.err.toStdString() << import.out.toStdString();
+  EXPECT_TRUE(opensWith(u"新しい問題集.kqb"_qs, settings().wordHash()));
+
+  const QString out = dir_.filePath(u"out.csv"_qs);
+  const Result exported = run({u"export-book"_qs, folder(), book, out}, QByteArray());
+  ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+  const QString exportedText = QString::fromUtf8(readFile(out));
+  // The wave dash is kept in the form code page 932 has.
+  EXPECT_TRUE(exportedText.contains(u"一～二の次は"_qs)) << exportedText.toStdString();
+  EXPECT_TRUE(exportedText.contains(u"\"富士山の高さは, およそ?\""_qs));
+  // Read back, the export gives the same rows, so exporting again gives the same text.
+  const QString copy = file(u"写し.kqb"_qs);
+  ASSERT_EQ(run({u"import-book"_qs, folder(), out, copy}, QByteArray()).exitCode, 0);
+  const QString again = dir_.filePath(u"again.csv"_qs);
+  ASSERT_EQ(run({u"export-book"_qs, folder(), copy, again}, QByteArray()).exitCode, 0);
+  EXPECT_EQ(readFile(again), readFile(out));
+
+  const QString bad = dir_.filePath(u"bad.csv"_qs);
+  writeFile(bad, "Q,A,B\n");
+  const QMap<QString, QByteArray> before = snapshot();
+  const Result refused = run({u"import-book"_qs, folder(), bad, book}, QByteArray());
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_TRUE(refused.out.contains(u"1"_qs)) << refused.out.toStdString();
+  EXPECT_EQ(snapshot(), before);
 }
 
 // Killed at any moment, init leaves only tables that open; the next run
