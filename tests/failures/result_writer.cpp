@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     ResultKeeper keeper(session, folder);
     for (long long n = 1; count == 0 || n <= count; ++n) {
-      const FinishedQuiz quiz{writer, bookName, double(n), QDateTime::currentDateTime()};
+      const FinishedQuiz quiz{writer, bookName, double(n), QDateTime::currentDateTime(), {}};
       if (!keep) {
         storeFinishedQuiz(session, folder, quiz);
       } else if (const KeptResult kept = keeper.keep(quiz);

@@ -46,7 +46,7 @@ TEST_F(QuizWindow, OneQuestionAnsweredRightOrWrongGivesFeedbackEndMessageAndOneR
       EXPECT_EQ(formQ.windowTitle(), kBook);
       EXPECT_EQ(text("LabelQID"), QStringLiteral("1"));
       EXPECT_EQ(text("LabelQ"), QStringLiteral("1+1は？"));
-      EXPECT_EQ(answerButton(formQ.AnswerPos())->text(), QStringLiteral("1+1は？の正答"));
+      EXPECT_EQ(answerButton(rightButton())->text(), QStringLiteral("1+1は？の正答"));
       feedback = c.right ? answerRight() : answerWrong();
       EXPECT_FALSE(formQ.isVisible()) << "the quiz window stays open after the last question";
     });
@@ -54,6 +54,7 @@ TEST_F(QuizWindow, OneQuestionAnsweredRightOrWrongGivesFeedbackEndMessageAndOneR
 
     EXPECT_EQ(feedback.caption, kBook);
     EXPECT_EQ(feedback.verdict, QString::fromUtf8(c.verdict));
+    EXPECT_EQ(feedback.mark, c.right ? QStringLiteral("○") : QStringLiteral("×"));
     EXPECT_EQ(text("EditCor"), c.right ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(text("EditMis"), c.right ? QStringLiteral("0") : QStringLiteral("1"));
 
@@ -115,13 +116,14 @@ TEST_F(QuizWindow, ShowsEveryRowInOrderWithItsStoredNumberAndArrangedAnswers) {
     table.Delete();
   }
 
-  QStringList numbers;
+  QStringList numbers, places;
   login(QStringLiteral("山田"), [&](TFormQ&) {
     const QString expected[] = {QStringLiteral("一"), QStringLiteral("三"), QStringLiteral("四")};
     for (int i = 0; i < 3; ++i) {
       numbers << text("LabelQID");
+      places << text("LabelProgress");
       EXPECT_EQ(text("LabelQ"), expected[i]);
-      const auto answers = arrangeAnswers(formQ.AnswerPos(), expected[i] + QStringLiteral("の正答"),
+      const auto answers = arrangeAnswers(rightButton(), expected[i] + QStringLiteral("の正答"),
                                           expected[i] + QStringLiteral("の誤答A"),
                                           expected[i] + QStringLiteral("の誤答B"));
       for (int b = 1; b <= 3; ++b) EXPECT_EQ(answerButton(b)->text(), answers[b - 1]) << b;
@@ -137,6 +139,8 @@ TEST_F(QuizWindow, ShowsEveryRowInOrderWithItsStoredNumberAndArrangedAnswers) {
     }
   });
   EXPECT_EQ(numbers, (QStringList{"1", "3", "4"}));
+  // The place in the book, beside the stored number.
+  EXPECT_EQ(places, (QStringList{"1 / 3", "2 / 3", "3 / 3"}));
   ASSERT_EQ(results().size(), 1);
   EXPECT_EQ(results().front().rate, 66.7);
   EXPECT_EQ(dialogs.messages().back().text,
