@@ -48,10 +48,12 @@ class RowInsert {
 
   // Converted before the transaction starts, so that a value the table
   // cannot hold fails before anything is written.
+  QVariant converted(int column, const QVariant& value) const {
+    return FieldValue::toStored(fields_[column], value, path_);
+  }
   QVariantList converted(const QVariantList& values) const {
     QVariantList stored;
-    for (int i = 0; i < fields_.size(); ++i)
-      stored << FieldValue::toStored(fields_[i], values[i], path_);
+    for (int i = 0; i < fields_.size(); ++i) stored << converted(i, values[i]);
     return stored;
   }
 
@@ -75,19 +77,21 @@ class RowInsert {
 };
 
 const QStringList kRecordColumns{Col::UserID, Col::BookName, Col::Rate, Col::EDate};
+// The first three link an answer to its result.
 const QStringList kAnswerColumns{Col::UserID,     Col::BookName, Col::EDate,   Col::QuestionNo,
                                  Col::QuestionID, Col::Question, Col::Correct, Col::Mistake1,
                                  Col::Mistake2,   Col::Choice,   Col::Button,  Col::Seconds};
 
-QVariantList answerValues(const FinishedQuiz& quiz, const KeptAnswer& answer) {
-  return {quiz.userId,       quiz.bookName,      quiz.finishedAt, answer.questionNo,
-          answer.questionId, answer.question,    answer.correct,  answer.mistake1,
+// The values of the columns after the link.
+QVariantList answerValues(const KeptAnswer& answer) {
+  return {answer.questionNo, answer.questionId,  answer.question, answer.correct, answer.mistake1,
           answer.mistake2,   int(answer.choice), answer.button,   answer.seconds};
 }
 
 }  // namespace
 
-bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const FinishedQuiz& quiz) {
+bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const FinishedQuiz& quiz,
+                       QuizOrigin origin) {
   const QString path = TableFile::resolve(dataFolder, DataFiles::kRecord);
   if (path.isEmpty())
     throwStoreError(QDir(dataFolder).filePath(DataFiles::kRecord), StoreAction::Open,
@@ -108,9 +112,17 @@ bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const Finis
     const QList<FieldDef> fields = AnswerTable::attach(table.db, answerPath, kAnswers);
     answer.emplace(table.db, kAnswers + QStringLiteral(".") + TableSchema::kTableName, fields,
                    kAnswerColumns, answerPath);
+    // The link is the same for every answer: converted once.
+    const QVariantList link{answer->converted(0, quiz.userId), answer->converted(1, quiz.bookName),
+                            answer->converted(2, quiz.finishedAt)};
     answerRows.reserve(quiz.answers.size());
-    for (const KeptAnswer& kept : quiz.answers)
-      answerRows << answer->converted(answerValues(quiz, kept));
+    for (const KeptAnswer& kept : quiz.answers) {
+      QVariantList row = link;
+      const QVariantList values = answerValues(kept);
+      for (int i = 0; i < values.size(); ++i)
+        row << answer->converted(int(link.size()) + i, values[i]);
+      answerRows << row;
+    }
   }
   RowInsert record(table.db, data, table.fields, kRecordColumns, path);
   const QVariantList recordRow =
@@ -121,7 +133,7 @@ bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const Finis
     same << QStringLiteral("%1 IS ?%2").arg(quoteIdentifier(record.fields()[i].name)).arg(i + 1);
   bool inserted = false;
   table.db.writeTransaction([&] {
-    {
+    if (origin == QuizOrigin::Pending) {
       SqliteStmt existing = table.db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
                                                  .arg(data, same.join(QStringLiteral(" AND "))),
                                              StoreAction::Write);
