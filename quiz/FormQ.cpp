@@ -138,8 +138,9 @@ void TFormQ::startQuiz() {
   setAccessibleName(ctx_.book().name());
   quiz_.clear();
   showCounts();
-  quiz_.start(
-      std::make_unique<BookQuizSource>(ctx_.session(), ctx_.book().path(), ctx_.book().name()));
+  quiz_.start(sourceMaker_ ? sourceMaker_()
+                           : std::make_unique<BookQuizSource>(ctx_.session(), ctx_.book().path(),
+                                                              ctx_.book().name()));
   DispQuestion();
 }
 

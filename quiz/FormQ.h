@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "QuizModel.h"
@@ -46,6 +47,12 @@ class TFormQ : public QDialog {
   // The quiz being shown.
   const QuizModel& quiz() const { return quiz_; }
 
+  // Makes the source of each quiz: the current book's own (BookQuizSource)
+  // unless another is set, such as a database server's that arranges and
+  // judges out of the quiz taker's reach.
+  using SourceMaker = std::function<std::unique_ptr<QuizSource>()>;
+  void setSourceMaker(SourceMaker maker) { sourceMaker_ = std::move(maker); }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -66,6 +73,7 @@ class TFormQ : public QDialog {
   std::unique_ptr<Ui::TFormQ> ui_;
   TFormReview* review_;
   QuizModel quiz_;
+  SourceMaker sourceMaker_;
   bool placed_ = false;
   bool opening_ = false;  // inside showEvent, before the modal loop runs
 };
