@@ -144,16 +144,21 @@ TEST(ResultWriterKilledAtEachFileChange, LeavesAResultWithAllItsAnswersOrNeither
       const int stored = resultsOf(folder.exeFolder(), 1);
       EXPECT_LE(stored, 1);
       rolledBack += journal && stored == 0;
+      // What the reading left: SQLite removes a super-journal once no
+      // journal needs it.
+      strays += !superJournalsIn(folder.exeFolder()).isEmpty();
+      if (HasFailure()) return;
 
       // The folder works on: the next result is stored with its answers and
-      // nothing of the cut-off work stays.
+      // nothing of the cut-off work stays. Once for each kill point while
+      // the table is made; storing into it is the same in both phases.
+      if (phase.answersTableThere) continue;
       const WriterRun next = runWriter(folder.exeFolder(), options, 1);
       EXPECT_FALSE(next.killed);
       EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
       expectBothOrNeither(folder.exeFolder());
       EXPECT_EQ(resultsOf(folder.exeFolder(), 1), stored + 1);
       EXPECT_EQ(workFilesIn(folder.exeFolder()), QStringList());
-      strays += !superJournalsIn(folder.exeFolder()).isEmpty();
       if (HasFailure()) return;
     }
     EXPECT_GT(superJournals, 0) << "no kill left journals naming a super-journal";
