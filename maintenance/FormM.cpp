@@ -7,7 +7,7 @@
 #include "BookPath.h"
 #include "Guarded.h"
 #include "Look.h"
-#include "NewBook.h"
+#include "NewBookFile.h"
 #include "SelectBook.h"
 #include "Settings.h"
 #include "ui_FormM.h"
@@ -68,8 +68,7 @@ void TFormM::ButtonNewClick() {
   // A book that cannot be made leaves the current book current, so that new
   // questions never go into it by mistake.
   const bool made = guarded(ctx_.dialogs(), this, [&] {
-    NewBook::makeFromTemplate(ctx_.exeFolder(), ctx_.settings().filePath(), *chosen,
-                              ctx_.session());
+    NewBookFile::make(ctx_.exeFolder(), *chosen, ctx_.session(), ctx_.settings().filePath());
     SelectBook(ctx_, this, *chosen);
   });
   if (made) showCurrentBook();
