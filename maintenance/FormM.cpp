@@ -5,6 +5,7 @@
 
 #include "AppContext.h"
 #include "BookPath.h"
+#include "BookTransfers.h"
 #include "Guarded.h"
 #include "Look.h"
 #include "NewBookFile.h"
@@ -35,6 +36,20 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   connect(ui_->ButtonUser, &QPushButton::clicked, this, [formUser] { showModally(formUser); });
   connect(ui_->ButtonEdit, &QPushButton::clicked, this, [formEdit] { showModally(formEdit); });
   connect(ui_->ButtonNew, &QPushButton::clicked, this, &TFormM::ButtonNewClick);
+  // Books in and out; a new book they make is shown as the current one.
+  const auto bookAction = [this](void (*action)(AppContext&, QWidget*)) {
+    return [this, action] {
+      action(ctx_, this);
+      showCurrentBook();
+    };
+  };
+  connect(ui_->ButtonImport, &QPushButton::clicked, this,
+          bookAction(&BookTransfers::importQuestions));
+  connect(ui_->ButtonExport, &QPushButton::clicked, this,
+          bookAction(&BookTransfers::exportQuestions));
+  connect(ui_->ButtonImportOld, &QPushButton::clicked, this,
+          bookAction(&BookTransfers::importOldFolder));
+  connect(ui_->ButtonCheck, &QPushButton::clicked, this, bookAction(&BookTransfers::checkBook));
 }
 
 TFormM::~TFormM() = default;
