@@ -57,13 +57,16 @@ Report run(const QString& folder, PgConnection& admin) {
   }
 
   ServerSchema::requireKnownVersion(admin);
-  const auto previousTimeout = admin.replyTimeout();
+  struct LongerReply {
+    PgConnection& connection;
+    std::chrono::milliseconds previous = connection.replyTimeout();
+    ~LongerReply() { connection.setReplyTimeout(previous); }
+  } longer{admin};
   admin.setReplyTimeout(kImportTimeout);
   const PgResult added = admin.exec(
       "SELECT users_added, results_added FROM korubera.import_folder($1::jsonb, $2::jsonb)",
       {QJsonDocument(users).toJson(QJsonDocument::Compact),
        QJsonDocument(results).toJson(QJsonDocument::Compact)});
-  admin.setReplyTimeout(previousTimeout);
   report.usersAdded = static_cast<int>(added.toInt(0, 0));
   report.resultsAdded = static_cast<int>(added.toInt(0, 1));
   return report;

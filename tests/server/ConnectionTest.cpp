@@ -104,6 +104,23 @@ TEST_F(ServerLogin, SchemaNewerThanTheProgramIsRefused) {
   EXPECT_EQ(refusalOf(teacher_).cause, ServerCause::SchemaTooNew);
 }
 
+// A server that takes a call and does not reply: the call ends after the
+// reply time-out with the connection closed, and the next call connects anew.
+TEST_F(ServerLogin, CallWithoutAReplyEndsAfterTheReplyTimeout) {
+  PgConnection admin(admin_);
+  admin.setReplyTimeout(std::chrono::milliseconds(1000));
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    admin.exec("SELECT pg_sleep(3)");
+    ADD_FAILURE() << "the call waited for its reply";
+  } catch (const ServerError& error) {
+    EXPECT_EQ(error.serverCause(), ServerCause::ConnectionLost);
+  }
+  EXPECT_LT(timer.elapsed(), 10000);
+  EXPECT_FALSE(admin.isOpen());
+}
+
 TEST_F(ServerLogin, ConnectionStringKeepsItsOwnSettings) {
   // A connect_timeout of its own, and the string's database and login.
   ClassroomClient client(learner_ + QStringLiteral(" connect_timeout=3"));

@@ -8,6 +8,8 @@
 # folder of the build tree that names it (`cluster`) and its port (`port`).
 # It listens on the loopback only, on a free port, with a socket folder of
 # its own, and trusts local logins: it holds nothing but test data.
+# Writes are not synced to disk unless KORUBERA_PG_FSYNC=on (the benchmark
+# sets it, to measure what a real server does).
 set -euo pipefail
 
 command=${1:?command}
@@ -53,7 +55,8 @@ start() {
   for port in $ports; do
     if as_postgres "$bin/pg_ctl" start -w -t 60 -D "$dir/data" -l "$dir/server.log" \
       -o "-c port=$port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir/socket \
-          -c fsync=off -c full_page_writes=off -c max_connections=${KORUBERA_PG_MAX_CONNECTIONS:-100}" \
+          -c fsync=${KORUBERA_PG_FSYNC:-off} -c full_page_writes=${KORUBERA_PG_FSYNC:-off} \
+          -c max_connections=${KORUBERA_PG_MAX_CONNECTIONS:-100}" \
       >/dev/null; then
       echo "$port" >"$state/port"
       echo "PostgreSQL on 127.0.0.1:$port ($dir)"
