@@ -207,7 +207,8 @@ $$;
 
 -- The first question of the quiz not yet answered: its place, the number of
 -- questions and what is shown. Never which button is right. No row when
--- every question has been answered.
+-- every question has been answered. Answers are recorded strictly in order
+-- (answer() refuses any other place), so they are always places 1..n.
 CREATE FUNCTION korubera_api.next_question(p_token uuid)
 RETURNS TABLE (place integer, question_count integer, question_id bigint, question text,
                button1 text, button2 text, button3 text)
@@ -217,20 +218,18 @@ AS $$
 DECLARE
   v_quiz bigint;
   v_count integer;
+  v_answered integer;
 BEGIN
   SELECT z.quiz_id, z.question_count INTO v_quiz, v_count
   FROM korubera.quizzes z WHERE z.token = p_token;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'no such quiz' USING ERRCODE = 'KR003';
   END IF;
+  SELECT count(*) INTO v_answered FROM korubera.answers a WHERE a.quiz_id = v_quiz;
   RETURN QUERY
     SELECT qq.place, v_count, qq.question_id, qq.question, qq.button1, qq.button2, qq.button3
     FROM korubera.quiz_questions qq
-    WHERE qq.quiz_id = v_quiz
-      AND NOT EXISTS (SELECT FROM korubera.answers a
-                      WHERE a.quiz_id = qq.quiz_id AND a.place = qq.place)
-    ORDER BY qq.place
-    LIMIT 1;
+    WHERE qq.quiz_id = v_quiz AND qq.place = v_answered + 1;
 END
 $$;
 
@@ -246,32 +245,34 @@ SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
   v_quiz bigint;
-  v_next integer;
+  v_count integer;
+  v_answered integer;
+  v_right_count integer;
   v_right boolean;
   v_shown korubera.quiz_questions%ROWTYPE;
 BEGIN
   -- One answer of a quiz at a time.
-  SELECT z.quiz_id INTO v_quiz FROM korubera.quizzes z WHERE z.token = p_token FOR UPDATE;
+  SELECT z.quiz_id, z.question_count INTO v_quiz, v_count
+  FROM korubera.quizzes z WHERE z.token = p_token FOR UPDATE;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'no such quiz' USING ERRCODE = 'KR003';
   END IF;
+  -- The recorded answers are places 1..v_answered (see next_question).
+  SELECT count(*), count(*) FILTER (WHERE a.is_right) INTO v_answered, v_right_count
+  FROM korubera.answers a WHERE a.quiz_id = v_quiz;
 
-  SELECT a.is_right INTO v_right FROM korubera.answers a
-  WHERE a.quiz_id = v_quiz AND a.place = p_place;
-  IF NOT FOUND THEN
+  IF p_place BETWEEN 1 AND v_answered THEN
+    SELECT a.is_right INTO v_right FROM korubera.answers a
+    WHERE a.quiz_id = v_quiz AND a.place = p_place;
+  ELSE
+    IF p_place IS DISTINCT FROM v_answered + 1 OR p_place > v_count THEN
+      RAISE EXCEPTION 'question % is not the one being asked', p_place USING ERRCODE = 'KR004';
+    END IF;
     IF p_position IS NULL OR p_position NOT BETWEEN 1 AND 3 THEN
       RAISE EXCEPTION 'no button %', p_position USING ERRCODE = 'KR005';
     END IF;
     IF p_seconds IS NULL OR NOT (p_seconds >= 0 AND p_seconds < 1e9) THEN
       RAISE EXCEPTION 'bad seconds %', p_seconds USING ERRCODE = 'KR009';
-    END IF;
-    SELECT min(qq.place) INTO v_next FROM korubera.quiz_questions qq
-    WHERE qq.quiz_id = v_quiz
-      AND NOT EXISTS (SELECT FROM korubera.answers a
-                      WHERE a.quiz_id = qq.quiz_id AND a.place = qq.place);
-    IF v_next IS NULL OR p_place IS DISTINCT FROM v_next THEN
-      RAISE EXCEPTION 'question % is not the one being asked (%)', p_place, v_next
-        USING ERRCODE = 'KR004';
     END IF;
     SELECT * INTO v_shown FROM korubera.quiz_questions qq
     WHERE qq.quiz_id = v_quiz AND qq.place = p_place;
@@ -281,15 +282,15 @@ BEGIN
             CASE (p_position - v_shown.answer_pos + 3) % 3
               WHEN 0 THEN 'Correct' WHEN 1 THEN 'Mistake1' ELSE 'Mistake2' END,
             v_right, p_seconds);
+    v_answered := v_answered + 1;
+    v_right_count := v_right_count + v_right::integer;
   END IF;
 
   RETURN QUERY
     SELECT v_right,
            (SELECT qq.explanation FROM korubera.quiz_questions qq
             WHERE qq.quiz_id = v_quiz AND qq.place = p_place),
-           (count(*) FILTER (WHERE a.is_right))::integer,
-           (count(*) FILTER (WHERE NOT a.is_right))::integer
-    FROM korubera.answers a WHERE a.quiz_id = v_quiz;
+           v_right_count, v_answered - v_right_count;
 END
 $$;
 
