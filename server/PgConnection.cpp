@@ -143,12 +143,14 @@ PgConnection::PgConnection(const QString& connectionString) {
   const char* values[] = {timeout.constData(), "korubera", expanded.constData(), "UTF8", nullptr};
 
   // Connecting step by step, so that the time-out covers every step and the
-  // failure can be told apart: no answer at all, or a server that answered
-  // and refused the login.
+  // failure can be told apart: no server reached, or a server that refused
+  // the login.
   conn_ = PQconnectStartParams(keywords, values, 1);
-  if (!conn_) throw ServerError(ServerCause::Server, QStringLiteral("out of memory"));
+  if (!conn_) throw ServerError(ServerCause::Server, QStringLiteral("メモリが足りません"));
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
-  bool serverAnswered = false;
+  // Once the login has gone out, a failure is the server's refusal (role,
+  // password, pg_hba.conf, database); before it, no server was reached.
+  bool loginSent = false;
   PostgresPollingStatusType polling =
       PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
   while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
@@ -167,7 +169,7 @@ PgConnection::PgConnection(const QString& connectionString) {
       case CONNECTION_CONSUME:
       case CONNECTION_CHECK_TARGET:
       case CONNECTION_CHECK_STANDBY:
-        serverAnswered = true;
+        loginSent = true;
         break;
       default:
         break;
@@ -175,7 +177,7 @@ PgConnection::PgConnection(const QString& connectionString) {
   }
   if (polling == PGRES_POLLING_FAILED) {
     const QString detail = libpqMessage(conn_);
-    const bool refused = serverAnswered || PQconnectionNeedsPassword(conn_);
+    const bool refused = loginSent || PQconnectionNeedsPassword(conn_);
     PQfinish(std::exchange(conn_, nullptr));
     throw ServerError(refused ? ServerCause::LoginRefused : ServerCause::Unreachable, detail);
   }
