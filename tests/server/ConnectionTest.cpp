@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "ClassroomClient.h"
 #include "PgConnection.h"
@@ -119,6 +121,41 @@ TEST_F(ServerLogin, CallWithoutAReplyEndsAfterTheReplyTimeout) {
   }
   EXPECT_LT(timer.elapsed(), 10000);
   EXPECT_FALSE(admin.isOpen());
+}
+
+// The password comes from libpq's password file, never from the connection
+// string: without the file the login is refused, with the wrong password too.
+TEST_F(ServerLogin, PasswordComesFromThePasswordFile) {
+  PgConnection admin(admin_);
+  admin.exec(
+      "DO $$ BEGIN CREATE ROLE korubera_password_logins NOLOGIN;"
+      " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$");
+  const QString login = QStringLiteral("pw_") + database_.mid(QStringLiteral("korubera_").size());
+  admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'lab-secret'"
+                            " IN ROLE korubera_learner, korubera_password_logins")
+                 .arg(login)
+                 .toUtf8()
+                 .constData());
+  const QString connection = TestCluster::connection(database_, login);
+
+  QTemporaryDir home;
+  const QString passwordFile = home.filePath(QStringLiteral("pgpass"));
+  const auto writePasswordFile = [&](const QString& password) {
+    QFile file(passwordFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("127.0.0.1:%1:%2:%3:%4\n")
+                   .arg(TestCluster::port(), database_, login, password)
+                   .toUtf8());
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  };
+  qputenv("PGPASSFILE", passwordFile.toUtf8());
+
+  EXPECT_EQ(refusalOf(connection).cause, ServerCause::LoginRefused);
+  writePasswordFile(QStringLiteral("wrong"));
+  EXPECT_EQ(refusalOf(connection).cause, ServerCause::LoginRefused);
+  writePasswordFile(QStringLiteral("lab-secret"));
+  EXPECT_EQ(ClassroomClient(connection).listBooks().size(), 0);
+  qunsetenv("PGPASSFILE");
 }
 
 TEST_F(ServerLogin, ConnectionStringKeepsItsOwnSettings) {

@@ -7,7 +7,8 @@
 # (the tests run as root, and PostgreSQL refuses to run as root); STATE is a
 # folder of the build tree that names it (`cluster`) and its port (`port`).
 # It listens on the loopback only, on a free port, with a socket folder of
-# its own, and trusts local logins: it holds nothing but test data.
+# its own, and trusts local logins but those of korubera_password_logins:
+# it holds nothing but test data.
 # Writes are not synced to disk unless KORUBERA_PG_FSYNC=on (the benchmark
 # sets it, to measure what a real server does).
 set -euo pipefail
@@ -36,6 +37,13 @@ start() {
     as_postgres mkdir "$dir/socket"
     as_postgres "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale \
       --no-sync >"$state/initdb.log" 2>&1 || { cat "$state/initdb.log" >&2; exit 1; }
+    # Members of korubera_password_logins log in over TCP with a password
+    # (the password-file test); everyone else is trusted.
+    as_postgres tee "$dir/data/pg_hba.conf" >/dev/null <<'HBA'
+local all all trust
+host all +korubera_password_logins 127.0.0.1/32 scram-sha-256
+host all all 127.0.0.1/32 trust
+HBA
     echo "$dir" >"$state/cluster"
     rm -f "$state/port"
   fi
