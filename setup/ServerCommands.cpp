@@ -8,17 +8,12 @@
 #include "PgConnection.h"
 #include "ServerError.h"
 #include "ServerSchema.h"
-#include "ServerSettings.h"
+#include "Settings.h"
 
 namespace ServerCommands {
 namespace {
 
 void print(const QString& text) { std::cout << text.toStdString() << '\n'; }
-
-// The settings file the program beside `folder` reads.
-QString settingsFileOf(const QString& folder) {
-  return settingsFilePath(withTrailingSeparator(folder) + QStringLiteral("korubera"));
-}
 
 }  // namespace
 
@@ -42,8 +37,8 @@ void serverImport(const QString& folder, const QString& connection) {
   const QString dir = QFileInfo(folder).absoluteFilePath();
   QString target = connection;
   if (target.isEmpty()) {
-    const QString settings = settingsFileOf(dir);
-    target = ServerSettings::connection(settings);
+    const QString settings = dataFolderSettingsFile(dir);
+    target = Settings(settings).serverConnection();
     if (target.isEmpty())
       throw ServerError(ServerCause::BadConnectionString,
                         QStringLiteral("%1 に [Server] Connection がありません").arg(settings));

@@ -18,6 +18,7 @@ namespace {
 
 const QString kBookPath = QStringLiteral("Book/Path");
 const QString kWordHash = QStringLiteral("Admin/WordHash");
+const QString kServerConnection = QStringLiteral("Server/Connection");
 const QString kNearWordHash = QStringLiteral("Admin/NearWordHash");
 
 // One value of the file, keyed like QSettings ("Section/Key").
@@ -182,4 +183,8 @@ QByteArray Settings::nearWordHash() const {
 
 void Settings::setNearWordHash(const QByteArray& hash) {
   writeValue(filePath_, kNearWordHash, QString::fromLatin1(hash));
+}
+
+QString Settings::serverConnection() const {
+  return readValue(filePath_, kServerConnection).value_or(QString()).trimmed();
 }

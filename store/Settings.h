@@ -9,6 +9,8 @@
 //   [Admin] WordHash  the maintenance word's hash (never the word itself)
 //   [Admin] NearWordHash  the hash of the word with its spaces trimmed and
 //                     its letter case folded, to refuse near misses as names
+//   [Server] Connection  the classroom server's libpq connection string
+//                     (never a password: libpq's password file supplies it)
 // Older files written in code page 932 are read correctly; files are written
 // in UTF-8.
 class Settings {
@@ -30,6 +32,10 @@ class Settings {
   // [Admin] NearWordHash (MaintenanceWord::nearHash); empty when missing.
   QByteArray nearWordHash() const;
   void setNearWordHash(const QByteArray& hash);
+
+  // [Server] Connection, trimmed; empty when no classroom server is
+  // configured and the program keeps its data folder.
+  QString serverConnection() const;
 
  private:
   QString filePath_;

@@ -1,6 +1,8 @@
 // server-init and server-import: each safe to run twice.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -212,3 +214,54 @@ TEST_F(ServerImport, MissingTableIsAStoreErrorAndMovesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CommandRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+// The real korubera-setup.
+CommandRun setupCommand(const QStringList& args) {
+  QProcess process;
+  process.start(QStringLiteral(KORUBERA_SETUP), args);
+  EXPECT_TRUE(process.waitForFinished(60000));
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+// Through the command as an administrator runs it: server-init twice on a
+// fresh database, then server-import twice with the connection read from the
+// data folder's settings file.
+TEST_F(ServerImport, TheSetUpCommandInitialisesAndMovesInTwiceWithoutDuplicates) {
+  const QString fresh = TestCluster::connection(createDatabase());
+  for (int run = 0; run < 2; ++run) {
+    const CommandRun init = setupCommand({QStringLiteral("server-init"), fresh});
+    EXPECT_EQ(init.exitCode, 0) << init.err.toStdString();
+  }
+  PgConnection server(fresh);
+  EXPECT_EQ(count(server, "SELECT max(version) FROM korubera.schema_version"),
+            ServerSchema::knownVersion());
+
+  addResult(addUser(QStringLiteral("太郎")), QStringLiteral("理科"), 50,
+            QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+  QFile ini(path(QStringLiteral("korubera.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[Server]\nConnection=" + fresh.toUtf8() + "\n");
+  ini.close();
+  for (int run = 0; run < 2; ++run) {
+    const CommandRun import = setupCommand({QStringLiteral("server-import"), folder_.path()});
+    EXPECT_EQ(import.exitCode, 0) << import.err.toStdString();
+  }
+  EXPECT_EQ(count(server, "SELECT count(*) FROM korubera.results"), 1);
+  EXPECT_EQ(count(server, "SELECT count(*) FROM korubera.users"), 1);
+
+  const CommandRun bad = setupCommand({QStringLiteral("server-init"), QStringLiteral("host=")});
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_FALSE(bad.err.isEmpty());
+}
