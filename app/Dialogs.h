@@ -31,6 +31,10 @@ struct FileRequest {
   QString initialFolder;         // empty: where the system puts it
   QString fileName;              // filled into the file-name box
   bool promptOverwrite = false;  // save dialogs: ask before replacing a file
+  bool folder = false;           // open dialogs: choose a folder instead of a file
+  // When set, receives the index of the filter entry the user chose (the
+  // first entry is 0), for callers whose entries mean different formats.
+  int* chosenFilter = nullptr;
 };
 
 struct InputRequest {

@@ -1,5 +1,7 @@
 #include "QtDialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -73,7 +75,7 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileRequest& request
   // A typed name of a file that does not exist is accepted in both kinds;
   // the caller decides what such a name means. Qt's own dialog has no
   // read-only check box to hide.
-  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setFileMode(request.folder ? QFileDialog::Directory : QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite,
                    mode == QFileDialog::AcceptOpen || !request.promptOverwrite);
   dialog.setNameFilters(QtDialogs::nameFilters(request.filter));
@@ -84,6 +86,9 @@ std::optional<QString> runFileDialog(QWidget* parent, const FileRequest& request
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
+  if (request.chosenFilter)
+    *request.chosenFilter =
+        std::max(0, int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
   return QDir::toNativeSeparators(files.front());
 }
 

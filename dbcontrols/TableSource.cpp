@@ -75,14 +75,26 @@ void TableSource::locate() {
   if (hasPrior_) table_->Next();
 }
 
+namespace {
+
+// The window's check declined to store the row: the operation ends quietly
+// and the row stays in editing.
+struct PostDeclined {};
+
+}  // namespace
+
 bool TableSource::run(const std::function<void()>& work) {
   if (!active()) return false;
   bool ok = false;
+  bool declined = false;
   {
     QScopedValueRollback busy(running_, true);
     const auto workThenLocate = [&] {
       try {
         work();
+      } catch (const PostDeclined&) {
+        declined = true;
+        return;
       } catch (const StoreError& error) {
         if (error.cause() == StoreCause::RowChanged || error.cause() == StoreCause::RowDeleted)
           showRowAsItStands();
@@ -91,6 +103,7 @@ bool TableSource::run(const std::function<void()>& work) {
       locate();
     };
     ok = guard_ ? guard_(workThenLocate) : (workThenLocate(), true);
+    ok = ok && !declined;
   }
   // After a failure the row being edited keeps what the controls show; any
   // other outcome shows the row the table now stands on.
@@ -121,13 +134,19 @@ void TableSource::updateRecord() {
   for (const Editor& e : editors_) e.updateData();
 }
 
+void TableSource::confirmPost() {
+  if (beforePost_ && !beforePost_()) throw PostDeclined();
+}
+
 void TableSource::checkBrowseMode() {
   if (!editing()) return;
   updateRecord();
-  if (table_->Modified())
+  if (table_->Modified()) {
+    confirmPost();
     table_->Post();
-  else
+  } else {
     table_->Cancel();
+  }
 }
 
 bool TableSource::first() {
@@ -179,6 +198,7 @@ bool TableSource::post() {
   if (!editing()) return false;
   return run([this] {
     updateRecord();
+    if (table_->Modified() || state() == TTable::State::Insert) confirmPost();
     table_->Post();
   });
 }

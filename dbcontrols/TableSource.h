@@ -30,6 +30,10 @@ class TableSource : public QObject {
   explicit TableSource(QObject* parent = nullptr);
 
   void setGuard(WorkGuard guard) { guard_ = std::move(guard); }
+  // Asked before a changed row is stored (by post, or by moving away from
+  // it); false keeps the row in editing and ends the operation quietly. The
+  // window uses it to show warnings the user may pass.
+  void setBeforePost(std::function<bool()> check) { beforePost_ = std::move(check); }
 
   // Binds an opened table, or nullptr when the table is closed.
   void setTable(TTable* table);
@@ -97,9 +101,12 @@ class TableSource : public QObject {
   void updateRecord();
   // Stores or drops the row being edited or inserted.
   void checkBrowseMode();
+  // Asks the window's check; throws to end the operation when it declines.
+  void confirmPost();
 
   TTable* table_ = nullptr;
   WorkGuard guard_;
+  std::function<bool()> beforePost_;
   bool running_ = false;  // an operation is under way
   // Whether rows stand before and after the current one.
   bool hasPrior_ = false;

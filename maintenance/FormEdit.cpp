@@ -5,6 +5,7 @@
 
 #include "AppContext.h"
 #include "BookPath.h"
+#include "BookQuality.h"
 #include "Boxes.h"
 #include "Guarded.h"
 #include "Look.h"
@@ -33,6 +34,7 @@ TFormEdit::TFormEdit(AppContext& ctx, QWidget* parent)
   Look::setFont(ui_->DBEdit4, 15);
 
   source_.setGuard(guardFor(ctx_.dialogs(), this));
+  source_.setBeforePost([this] { return confirmRow(); });
   ui_->DBEdit1->bind(&source_, Col::QuestionID);
   ui_->DBMemo1->bind(&source_, Col::Question);
   ui_->DBMemo2->bind(&source_, Col::CorrectAnswer);
@@ -128,4 +130,20 @@ void TFormEdit::FormClose() {
   table_.reset();
   if (database_) database_->Close();
   database_.reset();
+}
+
+bool TFormEdit::confirmRow() {
+  QStringList values;
+  for (const FieldDef& field : BookQuestion::fields()) values << table_->AsString(field.name);
+  std::optional<qint64> ownId;
+  if (table_->state() == TTable::State::Edit) ownId = table_->AsInteger(Col::QuestionID);
+  const QList<BookQuality::Warning> warnings = BookQuality::checkPostedRow(
+      table_->filePath(), ctx_.session(), BookQuestion::fromValues(values), ownId);
+  if (warnings.isEmpty()) return true;
+  QStringList lines;
+  for (const BookQuality::Warning& warning : warnings)
+    lines << QStringLiteral("・") + warning.message;
+  return Boxes::question(ctx_.dialogs(), this,
+                         QStringLiteral("次の点を確認してください。\n%1\n\nこのまま登録しますか？")
+                             .arg(lines.join(QLatin1Char('\n'))));
 }

@@ -39,6 +39,11 @@ class TFormEdit : public QDialog {
   void FormShow();
   // Drops a row not yet posted, closes the table, then the connection.
   void FormClose();
+  // Before a changed row is stored: shows its quality warnings (empty or
+  // equal answers, a question the book has already, ...) and asks whether to
+  // store it anyway. True when there is nothing to warn of or the user
+  // agrees.
+  bool confirmRow();
 
   AppContext& ctx_;
   std::unique_ptr<Ui::TFormEdit> ui_;

@@ -5,9 +5,10 @@
 
 #include "AppContext.h"
 #include "BookPath.h"
+#include "BookTransfers.h"
 #include "Guarded.h"
 #include "Look.h"
-#include "NewBook.h"
+#include "NewBookFile.h"
 #include "SelectBook.h"
 #include "Settings.h"
 #include "ui_FormM.h"
@@ -54,6 +55,20 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   connect(ui_->ButtonUser, &QPushButton::clicked, this, [formUser] { showModally(formUser); });
   connect(ui_->ButtonEdit, &QPushButton::clicked, this, [formEdit] { showModally(formEdit); });
   connect(ui_->ButtonNew, &QPushButton::clicked, this, &TFormM::ButtonNewClick);
+  // Books in and out; a new book they make is shown as the current one.
+  const auto bookAction = [this](void (*action)(AppContext&, QWidget*)) {
+    return [this, action] {
+      action(ctx_, this);
+      showCurrentBook();
+    };
+  };
+  connect(ui_->ButtonImport, &QPushButton::clicked, this,
+          bookAction(&BookTransfers::importQuestions));
+  connect(ui_->ButtonExport, &QPushButton::clicked, this,
+          bookAction(&BookTransfers::exportQuestions));
+  connect(ui_->ButtonImportOld, &QPushButton::clicked, this,
+          bookAction(&BookTransfers::importOldFolder));
+  connect(ui_->ButtonCheck, &QPushButton::clicked, this, bookAction(&BookTransfers::checkBook));
 }
 
 TFormM::~TFormM() = default;
@@ -87,8 +102,7 @@ void TFormM::ButtonNewClick() {
   // A book that cannot be made leaves the current book current, so that new
   // questions never go into it by mistake.
   const bool made = guarded(ctx_.dialogs(), this, [&] {
-    NewBook::makeFromTemplate(ctx_.exeFolder(), ctx_.settings().filePath(), *chosen,
-                              ctx_.session());
+    NewBookFile::make(ctx_.exeFolder(), *chosen, ctx_.session(), ctx_.settings().filePath());
     SelectBook(ctx_, this, *chosen);
   });
   if (made) showCurrentBook();

@@ -11,7 +11,8 @@ class TFormM;
 }
 
 // The maintenance window: shows the current book, makes new books from the
-// template and opens the editor and the two result reports.
+// template, opens the editor and the two result reports, and moves questions
+// in and out of books.
 class TFormM : public QDialog {
   Q_OBJECT
 

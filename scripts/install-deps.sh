@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic fonts-noto-cjk
   xvfb xauth imagemagick sqlite3
   clang libclang-rt-14-dev clang-format git
+  postgresql-15 libpq-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "BookCommands.h"
+#include "ServerCommands.h"
 #include "SetupCommands.h"
 #include "StoreError.h"
 
@@ -16,7 +17,12 @@ const char kUsage[] =
     "      データフォルダを準備します (Krecord.DB, Kuser.DB, TableDef.DB, サンプル問題集.kqb)。\n"
     "      合言葉がまだなければ、ここで決めます。\n"
     "  korubera-setup change-word <フォルダ> [問題集.kqb ...]\n"
-    "      合言葉を変更し、テンプレート、サンプル問題集と指定した問題集を保護し直します。\n";
+    "      合言葉を変更し、テンプレート、サンプル問題集と指定した問題集を保護し直します。\n"
+    "  korubera-setup server-init <接続文字列>\n"
+    "      教室用サーバー (PostgreSQL) のデータベースとロールを準備・更新します。\n"
+    "  korubera-setup server-import <フォルダ> [接続文字列]\n"
+    "      データフォルダのユーザーと結果をサーバーに移します。二度実行しても重複しません。\n"
+    "      接続文字列がなければ <フォルダ>/korubera.ini の [Server] Connection を使います。\n";
 
 int usageError() {
   std::cerr << kUsage << BookCommands::kUsage;
@@ -35,6 +41,10 @@ int main(int argc, char** argv) {
       SetupCommands::init(args[1]);
     else if (command == QLatin1String("change-word"))
       SetupCommands::changeWord(args[1], args.mid(2));
+    else if (command == QLatin1String("server-init") && args.size() == 2)
+      ServerCommands::serverInit(args[1]);
+    else if (command == QLatin1String("server-import") && args.size() <= 3)
+      ServerCommands::serverImport(args[1], args.value(2));
     else if (command == QLatin1String("import-book"))
       return BookCommands::importBook(args.mid(1), std::cout) ? 0 : usageError();
     else if (command == QLatin1String("export-book"))

@@ -30,7 +30,7 @@ bool run(const QList<BookQuestion::Question>& questions, Target target, const QS
   // An index file of that name that is there already belongs to someone else.
   const bool hadIndex = QFileInfo::exists(NewBookFile::indexPathOf(bookPath));
   try {
-    NewBookFile::make(exeFolder, bookPath);
+    NewBookFile::make(exeFolder, bookPath, session);
     if (BookBulk::append(bookPath, session, questions, progress)) return true;
   } catch (...) {
     removeNewBook(bookPath, hadIndex);

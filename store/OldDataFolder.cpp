@@ -202,7 +202,7 @@ void writeBook(const OldBook& book, const QString& dataFolder, const TSession& s
   if (QFileInfo::exists(book.newPath) || QFileInfo(book.newPath).isSymLink())
     throwStoreError(book.newPath, StoreAction::Create, StoreCause::Exists);
   try {
-    NewBookFile::make(dataFolder, book.newPath);
+    NewBookFile::make(dataFolder, book.newPath, session);
     BookBulk::insertWithIds(book.newPath, session, book.rows, book.nextId);
   } catch (...) {
     removeBook(book.newPath);

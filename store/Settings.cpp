@@ -18,6 +18,7 @@ namespace {
 
 const QString kBookPath = QStringLiteral("Book/Path");
 const QString kWordHash = QStringLiteral("Admin/WordHash");
+const QString kServerConnection = QStringLiteral("Server/Connection");
 const QString kNearWordHash = QStringLiteral("Admin/NearWordHash");
 const QString kReview = QStringLiteral("Quiz/Review");
 
@@ -194,4 +195,8 @@ bool Settings::reviewMistakes() const {
 
 void Settings::setReviewMistakes(bool on) {
   writeValue(filePath_, kReview, on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString Settings::serverConnection() const {
+  return readValue(filePath_, kServerConnection).value_or(QString()).trimmed();
 }

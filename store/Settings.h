@@ -11,6 +11,8 @@
 //                     its letter case folded, to refuse near misses as names
 //   [Quiz]  Review    whether the questions answered wrongly are listed
 //                     after a quiz (default true; false, 0, off or no: not)
+//   [Server] Connection  the classroom server's libpq connection string
+//                     (never a password: libpq's password file supplies it)
 // Older files written in code page 932 are read correctly; files are written
 // in UTF-8.
 class Settings {
@@ -37,6 +39,10 @@ class Settings {
   // "false", "0", "off" or "no" (letter case ignored).
   bool reviewMistakes() const;
   void setReviewMistakes(bool on);
+
+  // [Server] Connection, trimmed; empty when no classroom server is
+  // configured and the program keeps its data folder.
+  QString serverConnection() const;
 
  private:
   QString filePath_;

@@ -213,9 +213,12 @@ TEST_F(FullDisk, EditorCannotPostABookRowAndKeepsItInEditing) {
     QWidget* field = editor.findChild<QWidget*>(QLatin1String(c.field));
     ASSERT_NE(field, nullptr);
     QTest::keyClicks(field, QStringLiteral("new text"));
+    // A new row with only its question warns of its empty answers first.
+    const bool warned = c.startEditing != nullptr;
+    if (warned) dialogs.answerMessage(BoxButton::Yes);
     click("NavPost");
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    expectExceptionBox(dialogs.messages()[0],
+    ASSERT_EQ(dialogs.messages().size(), warned ? 2 : 1);
+    expectExceptionBox(dialogs.messages().back(),
                        onMount(DataFiles::kSampleBook) + kDiskFull + QLatin1Char('.'));
     EXPECT_EQ(editor.source().state(), c.editing);
     expectTablesAsBefore(rowsBefore);

@@ -325,6 +325,7 @@ TEST_F(EditorTest, TypingIntoAnEmptyBookStartsANewRow) {
   EXPECT_EQ(state(), TTable::State::Insert);
   EXPECT_EQ(edit("DBEdit2")->text(), QStringLiteral("最初")) << "the typed text is kept";
   typeText(memo("DBMemo1"), QStringLiteral("問"));
+  dialogs.answerMessage(BoxButton::Yes);  // store it without its wrong answers
   click("NavPost");
   EXPECT_EQ(bookRows(path), QList<QStringList>({row(1, "問", "最初", "", "", "")}));
   EXPECT_EQ(edit("DBEdit1")->text(), QStringLiteral("1"));
@@ -416,4 +417,33 @@ TEST_F(EditorTest, EachOpeningShowsTheBookCurrentAtThatMoment) {
   form->close();
   EXPECT_EQ(bookRows(second).front()[2], QStringLiteral("甲乙"));
   EXPECT_EQ(bookRows(first), QList<QStringList>({sampleRow(1)}));
+}
+
+// Posting a row that is most likely a mistake asks first: "いいえ" keeps it in
+// editing, "はい" stores it as it is; nothing is ever changed silently. Moving
+// away from such a row asks the same.
+TEST_F(EditorTest, LikelyMistakesAreWarnedOfBeforeTheRowIsStored) {
+  const QString path = openBook(2);
+  edit("DBEdit3")->clear();
+  typeText(edit("DBEdit3"), sampleRow(1)[2]);  // the first wrong answer = the right one
+  dialogs.answerMessage(BoxButton::No);
+  click("NavPost");
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  const MessageRequest box = dialogs.messages().front();
+  EXPECT_EQ(box.icon, BoxIcon::Question);
+  EXPECT_TRUE(box.text.contains(QStringLiteral("正解と誤答1が同じです"))) << box.text.toStdString();
+  EXPECT_EQ(state(), TTable::State::Edit);
+  EXPECT_EQ(bookRows(path), QList<QStringList>({sampleRow(1), sampleRow(2)}));
+
+  dialogs.answerMessage(BoxButton::No);
+  click("NavNext");
+  EXPECT_EQ(dialogs.messages().size(), 2);
+  EXPECT_EQ(state(), TTable::State::Edit);
+  EXPECT_EQ(edit("DBEdit1")->text(), QStringLiteral("1"));
+
+  dialogs.answerMessage(BoxButton::Yes);
+  click("NavPost");
+  EXPECT_EQ(state(), TTable::State::Browse);
+  const QStringList first = sampleRow(1);
+  EXPECT_EQ(bookRows(path).front(), row(1, first[1], first[2], first[2], first[4], first[5]));
 }

@@ -95,10 +95,12 @@ TEST_F(EditorTest, FailedPostKeepsTheRowInEditingWithItsText) {
          t.click("NavInsert");
          typeText(t.memo("DBMemo1"), QStringLiteral("新しい問題"));
          typeText(t.edit("DBEdit2"), QStringLiteral("答"));
+         typeText(t.edit("DBEdit3"), QStringLiteral("誤"));
+         typeText(t.edit("DBEdit4"), QStringLiteral("謬"));
        },
        TTable::State::Insert,
-       {"", "新しい問題", "", "答", "", ""},
-       {sampleRow(1), sampleRow(2), row(3, "新しい問題", "答", "", "", "")}},
+       {"", "新しい問題", "", "答", "誤", "謬"},
+       {sampleRow(1), sampleRow(2), row(3, "新しい問題", "答", "誤", "謬", "")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -74,7 +74,7 @@ TEST_F(FormMTest, ShowsTheCurrentBookEachTimeItIsShown) {
   TFormM form(ctx, nullptr, nullptr, nullptr);
   EXPECT_EQ(form.objectName(), QStringLiteral("FormM"));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("メンテナンス"));
-  EXPECT_EQ(form.size(), QSize(448, 227));
+  EXPECT_EQ(form.width(), 448);  // grown downwards for the buttons of books in and out
   form.show();
   EXPECT_EQ(bookBox(&form)->text(), QStringLiteral("古い問題集"));
   EXPECT_TRUE(bookBox(&form)->isReadOnly());

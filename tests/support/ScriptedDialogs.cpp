@@ -46,6 +46,8 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileRequest& re
 std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
   asked_.append({Asked::SaveFile, {}, request, {}});
   std::optional<QString> chosen = nextOrCancel(saveAnswers_, "save dialog");
+  const int filter = saveFilters_.isEmpty() ? 0 : saveFilters_.dequeue();
+  if (request.chosenFilter) *request.chosenFilter = filter;
   // As the real save dialog does: a typed name without extension gets the
   // default suffix.
   if (chosen && !request.defaultSuffix.isEmpty() && !QFileInfo(*chosen).fileName().contains('.'))

@@ -21,7 +21,11 @@ class ScriptedDialogs : public Dialogs {
 
   void answerMessage(BoxButton button) { messageAnswers_.enqueue(button); }
   void answerOpenFile(std::optional<QString> path) { openAnswers_.enqueue(path); }
-  void answerSaveFile(std::optional<QString> path) { saveAnswers_.enqueue(path); }
+  // `filter`: the index of the filter entry chosen with the file.
+  void answerSaveFile(std::optional<QString> path, int filter = 0) {
+    saveAnswers_.enqueue(path);
+    saveFilters_.enqueue(filter);
+  }
   void answerInput(std::optional<QString> text) { inputAnswers_.enqueue(text); }
 
   const QList<Asked>& asked() const { return asked_; }
@@ -42,5 +46,6 @@ class ScriptedDialogs : public Dialogs {
   QQueue<BoxButton> messageAnswers_;
   QQueue<std::optional<QString>> openAnswers_;
   QQueue<std::optional<QString>> saveAnswers_;
+  QQueue<int> saveFilters_;
   QQueue<std::optional<QString>> inputAnswers_;
 };

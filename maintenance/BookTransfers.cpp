@@ -1,0 +1,98 @@
+#include "BookTransfers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "AppContext.h"
+#include "BookCheckWindow.h"
+#include "BookExport.h"
+#include "BookPath.h"
+#include "Boxes.h"
+#include "CsvFileChoice.h"
+#include "Guarded.h"
+#include "ImportDialog.h"
+#include "OldDataFolder.h"
+#include "QuestionImport.h"
+#include "SelectBook.h"
+
+namespace BookTransfers {
+namespace {
+
+const QString kTextFilter =
+    QStringLiteral("CSV・テキスト(*.csv *.txt *.tsv)|*.csv;*.txt;*.tsv|すべてのﾌｧｲﾙ(*.*)|*.*");
+
+// The folder dialogs start in: the current book's, or the data folder.
+QString workFolder(AppContext& ctx) {
+  return ctx.book().path().isEmpty() ? ctx.exeFolder() : bookFolder(ctx.book().path());
+}
+
+// The template and the books open with the maintenance word's hash; only
+// choosing a book registers it, and the current book may have failed to open.
+void registerWord(AppContext& ctx) {
+  const QByteArray hash = ctx.settings().wordHash();
+  if (!hash.isEmpty()) ctx.session().AddPassword(hash);
+}
+
+}  // namespace
+
+void importQuestions(AppContext& ctx, QWidget* parent) {
+  FileRequest request;
+  request.filter = kTextFilter;
+  request.initialFolder = workFolder(ctx);
+  const std::optional<QString> file = ctx.dialogs().openFile(parent, request);
+  if (!file) return;
+  registerWord(ctx);
+  QByteArray bytes;
+  if (!guarded(ctx.dialogs(), parent, [&] { bytes = QuestionImport::readFile(*file); })) return;
+
+  const QFileInfo info(*file);
+  const QString newBook = QDir(info.absolutePath()).filePath(info.completeBaseName() + ".kqb");
+  // Rows are appended only to a book that was accepted as the current one.
+  const QString currentBook = ctx.book().startEnabled() ? ctx.book().path() : QString();
+  ImportDialog dialog(ctx, *file, bytes, currentBook, newBook, parent);
+  if (dialog.exec() != QDialog::Accepted || !dialog.madeNewBook()) return;
+  guarded(ctx.dialogs(), parent, [&] { SelectBook(ctx, parent, dialog.writtenBook()); });
+}
+
+void exportQuestions(AppContext& ctx, QWidget* parent) {
+  const std::optional<CsvTarget> target = chooseCsvTarget(
+      ctx.dialogs(), parent, workFolder(ctx), ctx.book().name() + QStringLiteral(".csv"));
+  if (!target) return;
+  registerWord(ctx);
+  int written = 0;
+  if (!guarded(ctx.dialogs(), parent, [&] {
+        written =
+            BookExport::toFile(ctx.book().path(), ctx.session(), target->path, target->encoding);
+      }))
+    return;
+  Boxes::notice(ctx.dialogs(), parent, Boxes::kAppTitle,
+                QStringLiteral("%1 問を %2 に書き出しました。")
+                    .arg(written)
+                    .arg(QDir::toNativeSeparators(target->path)));
+}
+
+void importOldFolder(AppContext& ctx, QWidget* parent) {
+  FileRequest request;
+  request.folder = true;
+  request.initialFolder = workFolder(ctx);
+  const std::optional<QString> oldFolder = ctx.dialogs().openFile(parent, request);
+  if (!oldFolder) return;
+  registerWord(ctx);
+  OldDataFolder::Report report;
+  if (!guarded(ctx.dialogs(), parent, [&] {
+        report = OldDataFolder::convert(*oldFolder, ctx.exeFolder(), workFolder(ctx),
+                                        ctx.settings().wordHash());
+      }))
+    return;
+  Boxes::notice(ctx.dialogs(), parent, Boxes::kAppTitle,
+                QStringLiteral("旧形式のデータを取り込みました。\n") +
+                    OldDataFolder::describe(report).join(QLatin1Char('\n')));
+}
+
+void checkBook(AppContext& ctx, QWidget* parent) {
+  registerWord(ctx);
+  BookCheckWindow window(ctx, parent);
+  if (window.check(ctx.book().path())) window.exec();
+}
+
+}  // namespace BookTransfers

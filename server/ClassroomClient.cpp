@@ -1,0 +1,186 @@
+#include "ClassroomClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "Cp932.h"
+#include "PgConnection.h"
+#include "ServerError.h"
+#include "ServerSchema.h"
+#include "TableLayout.h"
+
+using namespace Classroom;
+
+namespace {
+
+int capacityOf(const TableLayout& layout, const QString& column) {
+  for (const FieldDef& field : layout.fields)
+    if (field.name == column) return field.capacity;
+  return 0;
+}
+
+// Text as the data folder would store it in `column`: refused when it has a
+// character without a code page 932 form, cut to the column's bytes.
+QString fitted(const QString& text, const TableLayout& layout, const QString& column) {
+  if (const auto ch = cp932::firstUnmappable(text))
+    throw ServerError(ServerCause::BadValue, cp932::unmappableMessage(*ch));
+  return cp932::cut(text, capacityOf(layout, column));
+}
+
+QString fittedBookName(const QString& name) {
+  return fitted(name, Layouts::record(), Col::BookName);
+}
+
+// Time stamps travel as milliseconds since the epoch.
+QDateTime localTime(const PgResult& result, int row, int column) {
+  return QDateTime::fromMSecsSinceEpoch(result.toInt(row, column));
+}
+
+}  // namespace
+
+ClassroomClient::ClassroomClient(QString connectionString)
+    : connectionString_(std::move(connectionString)) {
+  connection();
+}
+
+ClassroomClient::~ClassroomClient() = default;
+
+PgConnection& ClassroomClient::connection() {
+  if (!connection_ || !connection_->isOpen()) {
+    connection_.reset();
+    auto fresh = std::make_unique<PgConnection>(connectionString_);
+    ServerSchema::requireKnownVersion(*fresh);
+    connection_ = std::move(fresh);
+  }
+  return *connection_;
+}
+
+qint64 ClassroomClient::registerUser(const QString& name) {
+  const QString cut = fitted(name, Layouts::user(), Col::UserName);
+  return connection().exec("SELECT korubera_api.register_user($1)", {pgText(cut)}).toInt(0, 0);
+}
+
+QList<PublishedBook> ClassroomClient::listBooks() {
+  const PgResult rows =
+      connection().exec("SELECT book_name, question_count FROM korubera_api.list_books()");
+  QList<PublishedBook> books;
+  for (int row = 0; row < rows.rows(); ++row)
+    books.append({rows.text(row, 0), static_cast<int>(rows.toInt(row, 1))});
+  return books;
+}
+
+QuizStart ClassroomClient::startQuiz(qint64 userId, const QString& bookName) {
+  const PgResult row =
+      connection().exec("SELECT token, question_count FROM korubera_api.start_quiz($1, $2)",
+                        {pgInt(userId), pgText(fittedBookName(bookName))});
+  return {row.toUuid(0, 0), static_cast<int>(row.toInt(0, 1))};
+}
+
+std::optional<Question> ClassroomClient::nextQuestion(const QUuid& token) {
+  const PgResult row = connection().exec(
+      "SELECT place, question_count, question_id, question, button1, button2, button3"
+      " FROM korubera_api.next_question($1)",
+      {pgUuid(token)});
+  if (row.rows() == 0) return std::nullopt;
+  return Question{static_cast<int>(row.toInt(0, 0)),
+                  static_cast<int>(row.toInt(0, 1)),
+                  row.toInt(0, 2),
+                  row.text(0, 3),
+                  {row.text(0, 4), row.text(0, 5), row.text(0, 6)}};
+}
+
+Verdict ClassroomClient::answer(const QUuid& token, int place, int position, double seconds) {
+  const PgResult row = connection().exec(
+      "SELECT is_right, explanation, right_count, wrong_count"
+      " FROM korubera_api.answer($1, $2, $3, $4)",
+      {pgUuid(token), pgInt(place), pgInt(position), pgFloat(seconds)});
+  return {row.toBool(0, 0), row.text(0, 1), static_cast<int>(row.toInt(0, 2)),
+          static_cast<int>(row.toInt(0, 3))};
+}
+
+Result ClassroomClient::finish(const QUuid& token) {
+  const PgResult row = connection().exec(
+      "SELECT rate, right_count, question_count, (extract(epoch FROM edate) * 1000)::bigint"
+      " FROM korubera_api.finish($1)",
+      {pgUuid(token)});
+  return {row.toDouble(0, 0), static_cast<int>(row.toInt(0, 1)), static_cast<int>(row.toInt(0, 2)),
+          localTime(row, 0, 3)};
+}
+
+int ClassroomClient::publishBook(const QString& bookName, const QList<BookRow>& rows) {
+  const TableLayout& book = Layouts::book();
+  QJsonArray array;
+  for (const BookRow& row : rows) {
+    array.append(QJsonObject{
+        {Col::QuestionID, static_cast<double>(row.questionId)},
+        {Col::Question, fitted(row.question, book, Col::Question)},
+        {Col::Correct, fitted(row.correct, book, Col::Correct)},
+        {Col::Mistake1, fitted(row.mistake1, book, Col::Mistake1)},
+        {Col::Mistake2, fitted(row.mistake2, book, Col::Mistake2)},
+        {Col::CorrectAnswer, fitted(row.explanation, book, Col::CorrectAnswer)},
+    });
+  }
+  return static_cast<int>(connection()
+                              .exec("SELECT korubera_api.publish_book($1, $2::jsonb)",
+                                    {pgText(fittedBookName(bookName)),
+                                     QJsonDocument(array).toJson(QJsonDocument::Compact)})
+                              .toInt(0, 0));
+}
+
+QStringList ClassroomClient::resultBookNames() {
+  const PgResult rows = connection().exec(
+      "SELECT DISTINCT \"BookName\" COLLATE \"C\" FROM korubera_report.\"Krecord\" ORDER BY 1");
+  QStringList names;
+  for (int row = 0; row < rows.rows(); ++row) names.append(rows.text(row, 0));
+  return names;
+}
+
+QList<ResultRow> ClassroomClient::results(const QString& bookName, ResultOrder order) {
+  const char* byRate =
+      "SELECT \"BookName\", \"UserName\", \"Rate\","
+      " (extract(epoch FROM \"EDate\") * 1000)::bigint"
+      " FROM korubera_report.\"Results\" WHERE \"BookName\" = $1"
+      " ORDER BY \"Rate\" DESC";
+  const char* byUser =
+      "SELECT \"BookName\", \"UserName\", \"Rate\","
+      " (extract(epoch FROM \"EDate\") * 1000)::bigint"
+      " FROM korubera_report.\"Results\" WHERE \"BookName\" = $1"
+      " ORDER BY \"UserName\" COLLATE \"C\", \"EDate\"";
+  const PgResult rows =
+      connection().exec(order == ResultOrder::ByRate ? byRate : byUser, {pgText(bookName)});
+  QList<ResultRow> list;
+  for (int row = 0; row < rows.rows(); ++row)
+    list.append(
+        {rows.text(row, 0), rows.text(row, 1), rows.toDouble(row, 2), localTime(rows, row, 3)});
+  return list;
+}
+
+QList<AnswerRow> ClassroomClient::answers(const QString& bookName) {
+  const PgResult rows = connection().exec(
+      "SELECT \"QuizID\", \"UserName\", \"BookName\", \"Place\", \"QuestionID\", \"Question\","
+      " \"Button1\", \"Button2\", \"Button3\", \"AnswerPos\", \"ChosenPos\", \"ChosenAnswer\","
+      " \"IsRight\", \"Seconds\", (extract(epoch FROM \"Answered\") * 1000)::bigint"
+      " FROM korubera_report.\"Answers\" WHERE \"BookName\" = $1"
+      " ORDER BY \"QuizID\", \"Place\"",
+      {pgText(bookName)});
+  QList<AnswerRow> list;
+  for (int row = 0; row < rows.rows(); ++row) {
+    AnswerRow answer;
+    answer.quizId = rows.toInt(row, 0);
+    answer.userName = rows.text(row, 1);
+    answer.bookName = rows.text(row, 2);
+    answer.place = static_cast<int>(rows.toInt(row, 3));
+    answer.questionId = rows.toInt(row, 4);
+    answer.question = rows.text(row, 5);
+    answer.buttons = {rows.text(row, 6), rows.text(row, 7), rows.text(row, 8)};
+    answer.answerPos = static_cast<int>(rows.toInt(row, 9));
+    answer.chosenPos = static_cast<int>(rows.toInt(row, 10));
+    answer.chosenAnswer = rows.text(row, 11);
+    answer.right = rows.toBool(row, 12);
+    answer.seconds = rows.toDouble(row, 13);
+    answer.answered = localTime(rows, row, 14);
+    list.append(answer);
+  }
+  return list;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <array>
+#include <memory>
+#include <optional>
+
+class PgConnection;
+
+// What the classroom server's functions take and give.
+namespace Classroom {
+
+struct PublishedBook {
+  QString name;
+  int questionCount = 0;
+};
+
+struct QuizStart {
+  QUuid token;  // the quiz's only handle; unguessable
+  int questionCount = 0;
+};
+
+// A question as the quiz shows it: never which button is right.
+struct Question {
+  int place = 0;  // 1..count
+  int count = 0;
+  qint64 questionId = 0;
+  QString text;
+  std::array<QString, 3> buttons;  // Button1..Button3
+};
+
+struct Verdict {
+  bool right = false;
+  QString explanation;  // CorrectAnswer; may be empty
+  int rightCount = 0;   // answers recorded so far
+  int wrongCount = 0;
+};
+
+struct Result {
+  double rate = 0;  // percent, one decimal
+  int rightCount = 0;
+  int questionCount = 0;
+  QDateTime stored;  // local time
+};
+
+// One row of a book to publish (the book table's columns).
+struct BookRow {
+  qint64 questionId = 0;
+  QString question;
+  QString correct;
+  QString mistake1;
+  QString mistake2;
+  QString explanation;  // CorrectAnswer
+};
+
+// One stored result joined with its user's name, as the reports list them.
+struct ResultRow {
+  QString bookName;
+  QString userName;
+  double rate = 0;
+  QDateTime stored;  // local time
+};
+
+enum class ResultOrder { ByRate, ByUserAndDate };
+
+// One recorded answer with what was shown.
+struct AnswerRow {
+  qint64 quizId = 0;
+  QString userName;
+  QString bookName;
+  int place = 0;
+  qint64 questionId = 0;
+  QString question;
+  std::array<QString, 3> buttons;
+  int answerPos = 0;     // the button that carried the right answer
+  int chosenPos = 0;     // the button clicked
+  QString chosenAnswer;  // "Correct", "Mistake1" or "Mistake2"
+  bool right = false;
+  double seconds = 0;
+  QDateTime answered;  // local time
+};
+
+}  // namespace Classroom
+
+// The program's side of the classroom server: one connection per client,
+// typed calls for every server function, all sent as parameters.
+//
+// The constructor connects and checks the server's schema version. When the
+// connection breaks, the call fails with ServerCause::ConnectionLost and the
+// next call connects again, so the same call can simply be repeated: an
+// answer or a finish that reached the server is not stored twice. Every
+// failure throws ServerError.
+class ClassroomClient {
+ public:
+  explicit ClassroomClient(QString connectionString);
+  ~ClassroomClient();
+  ClassroomClient(const ClassroomClient&) = delete;
+  ClassroomClient& operator=(const ClassroomClient&) = delete;
+
+  // Learners (korubera_learner).
+  // Finds or adds the user; the name is cut to 20 bytes of code page 932 as
+  // the data folder cuts it. Returns the user's number.
+  qint64 registerUser(const QString& name);
+  QList<Classroom::PublishedBook> listBooks();
+  // The book name is cut like the result table's BookName.
+  Classroom::QuizStart startQuiz(qint64 userId, const QString& bookName);
+  // The first question not yet answered; none when all are answered.
+  std::optional<Classroom::Question> nextQuestion(const QUuid& token);
+  // `position` is the button clicked (1..3), `seconds` the time taken.
+  Classroom::Verdict answer(const QUuid& token, int place, int position, double seconds);
+  // Stores the result once and returns it; again, it returns the same result.
+  Classroom::Result finish(const QUuid& token);
+
+  // Teachers (korubera_teacher).
+  // Publishes `rows` as the book `bookName` (cut like BookName; texts cut to
+  // their columns), replacing an earlier copy. Returns the number of questions.
+  int publishBook(const QString& bookName, const QList<Classroom::BookRow>& rows);
+  // Book names that have results, in ascending order.
+  QStringList resultBookNames();
+  QList<Classroom::ResultRow> results(const QString& bookName, Classroom::ResultOrder order);
+  QList<Classroom::AnswerRow> answers(const QString& bookName);
+
+  // The connection, connecting again when it has broken.
+  PgConnection& connection();
+
+ private:
+  QString connectionString_;
+  std::unique_ptr<PgConnection> connection_;
+};

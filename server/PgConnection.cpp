@@ -1,0 +1,276 @@
+#include "PgConnection.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
+
+#include <QHash>
+#include <vector>
+
+#include "ServerError.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ConninfoFree {
+  void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+using Conninfo = std::unique_ptr<PQconninfoOption, ConninfoFree>;
+
+Conninfo parseConninfo(const QString& connectionString) {
+  char* error = nullptr;
+  Conninfo options(PQconninfoParse(connectionString.toUtf8().constData(), &error));
+  if (!options) {
+    const QString detail = error ? QString::fromUtf8(error).trimmed() : QString();
+    PQfreemem(error);
+    throw ServerError(ServerCause::BadConnectionString, detail);
+  }
+  return options;
+}
+
+QByteArray optionValue(const Conninfo& options, const char* keyword) {
+  for (const PQconninfoOption* option = options.get(); option->keyword; ++option)
+    if (qstrcmp(option->keyword, keyword) == 0 && option->val) return option->val;
+  return {};
+}
+
+// Waits until the socket is ready for `events` or the deadline passes.
+// Returns false on time-out.
+bool waitSocket(int socket, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{socket, events, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return true;  // let libpq report the socket's error
+  }
+}
+
+QString libpqMessage(const pg_conn* conn) {
+  return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+// The server's own codes (class KR, see server/sql) and the standard ones
+// the program tells apart.
+ServerCause causeOfSqlState(const QByteArray& state) {
+  static const QHash<QByteArray, ServerCause> kOwn = {
+      {"KR001", ServerCause::UnknownBook},
+      {"KR002", ServerCause::EmptyBook},
+      {"KR003", ServerCause::UnknownQuiz},
+      {"KR004", ServerCause::NotAsked},
+      {"KR005", ServerCause::NoSuchButton},
+      {"KR006", ServerCause::QuizNotAnswered},
+      {"KR007", ServerCause::TooLong},
+      {"KR008", ServerCause::UnknownUser},
+      {"KR009", ServerCause::BadValue},
+      {"KR010", ServerCause::BadValue},
+      {"42501", ServerCause::PermissionDenied},
+      // The functions or schemas the program calls are not there.
+      {"3F000", ServerCause::SchemaTooOld},
+      {"42883", ServerCause::SchemaTooOld},
+      {"42P01", ServerCause::SchemaTooOld},
+      // The server is shutting down or restarting.
+      {"57P01", ServerCause::ConnectionLost},
+      {"57P02", ServerCause::ConnectionLost},
+      {"57P03", ServerCause::ConnectionLost},
+  };
+  if (const auto it = kOwn.constFind(state); it != kOwn.constEnd()) return it.value();
+  if (state.startsWith("08")) return ServerCause::ConnectionLost;
+  if (state.startsWith("22") || state.startsWith("23")) return ServerCause::BadValue;
+  return ServerCause::Server;
+}
+
+}  // namespace
+
+PgValue pgText(const QString& text) { return text.toUtf8(); }
+PgValue pgInt(qint64 value) { return QByteArray::number(value); }
+PgValue pgFloat(double value) { return QByteArray::number(value, 'g', 17); }
+PgValue pgUuid(const QUuid& value) { return value.toByteArray(QUuid::WithoutBraces); }
+
+PgResult::PgResult(pg_result* result) : result_(result) {}
+PgResult::~PgResult() { PQclear(result_); }
+PgResult::PgResult(PgResult&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+PgResult& PgResult::operator=(PgResult&& other) noexcept {
+  if (this != &other) {
+    PQclear(result_);
+    result_ = std::exchange(other.result_, nullptr);
+  }
+  return *this;
+}
+int PgResult::rows() const { return PQntuples(result_); }
+int PgResult::columns() const { return PQnfields(result_); }
+bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
+QString PgResult::text(int row, int column) const {
+  return QString::fromUtf8(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+}
+qint64 PgResult::toInt(int row, int column) const {
+  return QByteArray(PQgetvalue(result_, row, column)).toLongLong();
+}
+double PgResult::toDouble(int row, int column) const {
+  return QByteArray(PQgetvalue(result_, row, column)).toDouble();
+}
+bool PgResult::toBool(int row, int column) const {
+  return PQgetvalue(result_, row, column)[0] == 't';
+}
+QUuid PgResult::toUuid(int row, int column) const {
+  return QUuid::fromString(QLatin1String(PQgetvalue(result_, row, column)));
+}
+
+void checkConnectionString(const QString& connectionString) {
+  const Conninfo options = parseConninfo(connectionString);
+  if (!optionValue(options, "password").isEmpty())
+    throw ServerError(ServerCause::BadConnectionString,
+                      QStringLiteral("パスワードは接続文字列に書かず、libpq のパスワードファイル "
+                                     "(~/.pgpass) に置いてください"));
+}
+
+PgConnection::PgConnection(const QString& connectionString) {
+  checkConnectionString(connectionString);
+  const QByteArray ownTimeout = optionValue(parseConninfo(connectionString), "connect_timeout");
+  // libpq treats a timeout below 2 seconds as 2.
+  const int seconds = ownTimeout.isEmpty() ? kDefaultConnectSeconds : qMax(2, ownTimeout.toInt());
+  const QByteArray timeout = QByteArray::number(seconds);
+  const QByteArray expanded = connectionString.toUtf8();
+  // Later entries win: the string's own settings override the time-out and
+  // the application name; the encoding is always UTF-8, which the program reads.
+  const char* keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+                            nullptr};
+  const char* values[] = {timeout.constData(), "korubera", expanded.constData(), "UTF8", nullptr};
+
+  // Connecting step by step, so that the time-out covers every step and the
+  // failure can be told apart: no server reached, or a server that refused
+  // the login.
+  conn_ = PQconnectStartParams(keywords, values, 1);
+  if (!conn_) throw ServerError(ServerCause::Server, QStringLiteral("メモリが足りません"));
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  // Once the login has gone out, a failure is the server's refusal (role,
+  // password, pg_hba.conf, database); before it, no server was reached.
+  bool loginSent = false;
+  PostgresPollingStatusType polling =
+      PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+  while (polling != PGRES_POLLING_OK && polling != PGRES_POLLING_FAILED) {
+    const short events = polling == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+    if (!waitSocket(PQsocket(conn_), events, deadline)) {
+      PQfinish(std::exchange(conn_, nullptr));
+      throw ServerError(ServerCause::Unreachable,
+                        QStringLiteral("%1 秒以内に応答がありません").arg(seconds));
+    }
+    polling = PQconnectPoll(conn_);
+    switch (PQstatus(conn_)) {
+      case CONNECTION_AWAITING_RESPONSE:
+      case CONNECTION_AUTH_OK:
+      case CONNECTION_SETENV:
+      case CONNECTION_CHECK_WRITABLE:
+      case CONNECTION_CONSUME:
+      case CONNECTION_CHECK_TARGET:
+      case CONNECTION_CHECK_STANDBY:
+        loginSent = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (polling == PGRES_POLLING_FAILED) {
+    const QString detail = libpqMessage(conn_);
+    const bool refused = loginSent || PQconnectionNeedsPassword(conn_);
+    PQfinish(std::exchange(conn_, nullptr));
+    throw ServerError(refused ? ServerCause::LoginRefused : ServerCause::Unreachable, detail);
+  }
+}
+
+PgConnection::~PgConnection() { PQfinish(conn_); }
+PgConnection::PgConnection(PgConnection&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)), replyTimeout_(other.replyTimeout_) {}
+PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
+  if (this != &other) {
+    PQfinish(conn_);
+    conn_ = std::exchange(other.conn_, nullptr);
+    replyTimeout_ = other.replyTimeout_;
+  }
+  return *this;
+}
+
+bool PgConnection::isOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+QString PgConnection::serverName() const {
+  if (!conn_) return {};
+  return QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(conn_)),
+                                     QString::fromUtf8(PQport(conn_)));
+}
+
+QString PgConnection::userName() const {
+  return conn_ ? QString::fromUtf8(PQuser(conn_)) : QString();
+}
+
+void PgConnection::lose(const QString& detail) {
+  PQfinish(std::exchange(conn_, nullptr));
+  throw ServerError(ServerCause::ConnectionLost, detail);
+}
+
+PgResult PgConnection::exec(const char* sql, const QList<PgValue>& params) {
+  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  values.reserve(params.size());
+  lengths.reserve(params.size());
+  for (const PgValue& param : params) {
+    values.push_back(param ? param->constData() : nullptr);
+    lengths.push_back(param ? static_cast<int>(param->size()) : 0);
+  }
+  if (!PQsendQueryParams(conn_, sql, static_cast<int>(params.size()), nullptr, values.data(),
+                         lengths.data(), nullptr, 0))
+    lose(libpqMessage(conn_));
+  return collectResult();
+}
+
+void PgConnection::execScript(const QByteArray& sql) {
+  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+  if (!PQsendQuery(conn_, sql.constData())) lose(libpqMessage(conn_));
+  collectResult();
+}
+
+PgResult PgConnection::collectResult() {
+  const Clock::time_point deadline = Clock::now() + replyTimeout_;
+  PGresult* kept = nullptr;
+  for (;;) {
+    while (PQisBusy(conn_)) {
+      if (!waitSocket(PQsocket(conn_), POLLIN, deadline)) {
+        PQclear(kept);
+        lose(QStringLiteral("%1 秒以内に応答がありません")
+                 .arg(std::chrono::duration_cast<std::chrono::seconds>(replyTimeout_).count()));
+      }
+      if (!PQconsumeInput(conn_)) {
+        PQclear(kept);
+        lose(libpqMessage(conn_));
+      }
+    }
+    PGresult* next = PQgetResult(conn_);
+    if (!next) break;
+    // The first error wins; otherwise the last statement's rows are kept.
+    if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+      PQclear(next);
+    } else {
+      PQclear(kept);
+      kept = next;
+    }
+  }
+  PgResult result(kept);
+  const ExecStatusType status = kept ? PQresultStatus(kept) : PGRES_FATAL_ERROR;
+  if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
+    return result;
+  if (PQstatus(conn_) != CONNECTION_OK) lose(libpqMessage(conn_));
+  const QByteArray state = kept ? QByteArray(PQresultErrorField(kept, PG_DIAG_SQLSTATE)) : "";
+  const ServerCause cause = causeOfSqlState(state);
+  if (cause == ServerCause::ConnectionLost) lose(libpqMessage(conn_));
+  // The server's own wording helps an administrator; the program's codes
+  // (class KR) need none beside the Japanese.
+  const QString detail = state.startsWith("KR") || !kept
+                             ? QString()
+                             : QString::fromUtf8(PQresultErrorField(kept, PG_DIAG_MESSAGE_PRIMARY));
+  throw ServerError(cause, detail, QString::fromLatin1(state));
+}

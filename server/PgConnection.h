@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+struct pg_conn;
+struct pg_result;
+
+// One parameter of a query, sent as text; no value is SQL NULL. Values are
+// always sent as parameters, never pasted into the SQL text.
+using PgValue = std::optional<QByteArray>;
+PgValue pgText(const QString& text);
+PgValue pgInt(qint64 value);
+PgValue pgFloat(double value);  // exact: 17 significant digits
+PgValue pgUuid(const QUuid& value);
+
+// The rows of one query, read as text.
+class PgResult {
+ public:
+  explicit PgResult(pg_result* result);
+  ~PgResult();
+  PgResult(PgResult&&) noexcept;
+  PgResult& operator=(PgResult&&) noexcept;
+
+  int rows() const;
+  int columns() const;
+  bool isNull(int row, int column) const;
+  QString text(int row, int column) const;
+  qint64 toInt(int row, int column) const;
+  double toDouble(int row, int column) const;
+  bool toBool(int row, int column) const;
+  QUuid toUuid(int row, int column) const;
+
+ private:
+  pg_result* result_;
+};
+
+// A connection to a PostgreSQL server through libpq.
+//
+// The connection string is libpq's own (keywords or a postgresql:// URI). It
+// may not hold a password: libpq's password file, service file or client
+// certificates supply those. When it sets no connect_timeout, a few seconds
+// are used, so an unreachable server is reported quickly. Every call waits
+// at most replyTimeout() for the server's reply; after that, or when the
+// connection breaks, the connection is closed and ServerCause::ConnectionLost
+// is thrown. Every failure throws ServerError.
+class PgConnection {
+ public:
+  static constexpr int kDefaultConnectSeconds = 5;
+  static constexpr std::chrono::milliseconds kDefaultReplyTimeout{15000};
+
+  explicit PgConnection(const QString& connectionString);
+  ~PgConnection();
+  PgConnection(PgConnection&&) noexcept;
+  PgConnection& operator=(PgConnection&&) noexcept;
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  // Runs one statement with its parameters ($1, $2, ...).
+  PgResult exec(const char* sql, const QList<PgValue>& params = {});
+  // Runs SQL text of several statements without parameters (the SQL files).
+  void execScript(const QByteArray& sql);
+
+  // False once the connection has broken or been given up.
+  bool isOpen() const;
+  // "host:port" (or the socket folder), for messages; never the password.
+  QString serverName() const;
+  QString userName() const;
+
+  std::chrono::milliseconds replyTimeout() const { return replyTimeout_; }
+  void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
+
+ private:
+  PgResult collectResult();
+  [[noreturn]] void lose(const QString& detail);
+
+  pg_conn* conn_ = nullptr;
+  std::chrono::milliseconds replyTimeout_ = kDefaultReplyTimeout;
+};
+
+// Checks a connection string without connecting: it must parse and hold no
+// password. Throws ServerError (BadConnectionString).
+void checkConnectionString(const QString& connectionString);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The classroom server's commands of korubera-setup. Each prints what it did
+// to standard output and throws StoreError (ServerError for the server) when
+// it cannot finish.
+namespace ServerCommands {
+
+// korubera-setup server-init CONNECTION: creates or upgrades the classroom
+// schema and its roles on the server.
+void serverInit(const QString& connection);
+
+// korubera-setup server-import FOLDER [CONNECTION]: moves the data folder's
+// users and results onto the server. Without CONNECTION, the folder's
+// korubera.ini names the server ([Server] Connection).
+void serverImport(const QString& folder, const QString& connection = {});
+
+}  // namespace ServerCommands

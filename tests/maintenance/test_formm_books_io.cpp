@@ -1,0 +1,148 @@
+// The maintenance window's buttons for books in and out, end to end: the
+// file dialogs scripted, the windows they open driven for real.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "AppContext.h"
+#include "BookRows.h"
+#include "Cp932.h"
+#include "FormM.h"
+#include "ModalDriver.h"
+#include "ScriptedDialogs.h"
+#include "SelectBook.h"
+#include "TestDataFolder.h"
+
+namespace {
+
+class FormMBooksIo : public ::testing::Test {
+ protected:
+  TestDataFolder data;
+  ScriptedDialogs dialogs;
+  AppContext ctx{data.exeFolder(), data.settingsFile(), dialogs};
+  QString book;
+
+  void SetUp() override {
+    book = data.addBook(QStringLiteral("books/地理.kqb"),
+                        {{QStringLiteral("日本一高い山は"), QStringLiteral("富士山"),
+                          QStringLiteral("北岳"), QStringLiteral("槍ヶ岳"), QString()}});
+    SelectBook(ctx, nullptr, book);
+    ASSERT_TRUE(ctx.book().startEnabled());
+  }
+  void TearDown() override { ModalDriver::closeAll(); }
+
+  void click(TFormM& form, const char* name) {
+    auto* button = form.findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  QString file(const QString& name) const { return data.path(QStringLiteral("books/") + name); }
+};
+
+TEST_F(FormMBooksIo, NewButtonsLieBelowTheFourWithoutMovingThem) {
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  const struct {
+    const char* name;
+    QString text;
+    QRect geometry;
+  } buttons[] = {
+      {"ButtonScore", QStringLiteral("得点順集計"), {56, 104, 137, 33}},
+      {"ButtonUser", QStringLiteral("ユーザー別集計"), {56, 168, 137, 33}},
+      {"ButtonNew", QStringLiteral("新規作成"), {248, 104, 137, 33}},
+      {"ButtonEdit", QStringLiteral("編集"), {248, 168, 137, 33}},
+      {"ButtonImport", QStringLiteral("問題集の読み込み"), {56, 232, 137, 33}},
+      {"ButtonExport", QStringLiteral("問題集の書き出し"), {248, 232, 137, 33}},
+      {"ButtonImportOld", QStringLiteral("旧形式の取り込み"), {56, 280, 137, 33}},
+      {"ButtonCheck", QStringLiteral("問題集の点検"), {248, 280, 137, 33}},
+  };
+  QWidget* previous = nullptr;
+  for (const auto& b : buttons) {
+    auto* button = form.findChild<QPushButton*>(QLatin1String(b.name));
+    ASSERT_NE(button, nullptr) << b.name;
+    EXPECT_EQ(button->text(), b.text);
+    EXPECT_EQ(button->geometry(), b.geometry) << b.name;
+    if (previous) EXPECT_EQ(previous->nextInFocusChain(), button) << b.name;
+    previous = button;
+  }
+  EXPECT_GE(form.height(), 280 + 33);
+}
+
+TEST_F(FormMBooksIo, ExportWritesTheChosenEncodingAndSaysHowManyQuestions) {
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  const struct {
+    int filter;
+    QByteArray start;
+  } cases[] = {{0, "\xEF\xBB\xBF"}, {1, cp932::encode(QStringLiteral("問題"))}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    dialogs.clear();
+    const QString csv = file(QStringLiteral("out%1.csv").arg(c.filter));
+    dialogs.answerSaveFile(csv, c.filter);
+    click(form, "ButtonExport");
+    QFile out(csv);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray bytes = out.readAll();
+    EXPECT_TRUE(bytes.startsWith(c.start));
+    const QString text = c.filter == 1 ? cp932::decode(bytes) : QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains(QStringLiteral("日本一高い山は,富士山,北岳,槍ヶ岳")));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(QStringLiteral("1 問を")));
+  }
+  // The save dialog suggested the book's name beside it.
+  EXPECT_EQ(dialogs.asked().front().file.fileName, QStringLiteral("地理.csv"));
+}
+
+TEST_F(FormMBooksIo, ImportIntoANewBookMakesItTheCurrentBook) {
+  const QString csv = file(QStringLiteral("歴史.csv"));
+  QFile in(csv);
+  ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+  in.write("問題,正解,誤答1,誤答2,解説\n鎌倉幕府を開いたのは,源頼朝,足利尊氏,徳川家康,1192年\n");
+  in.close();
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  form.show();
+  dialogs.answerOpenFile(csv);
+  ModalDriver::whenShown(QStringLiteral("ImportDialog"), [](QWidget* shown) {
+    QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("buttonImport")),
+                      Qt::LeftButton);
+  });
+  click(form, "ButtonImport");
+  EXPECT_EQ(ctx.book().path(), file(QStringLiteral("歴史.kqb")));
+  EXPECT_TRUE(ctx.book().startEnabled());
+  EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("EditBook"))->property("text").toString(),
+            QStringLiteral("歴史"));
+  EXPECT_EQ(bookRows(ctx.book().path()).size(), 1);
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+TEST_F(FormMBooksIo, CheckOpensTheWarningsOfTheCurrentBook) {
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  QString shownTitle;
+  ModalDriver::whenShown(QStringLiteral("BookCheckWindow"), [&](QWidget* shown) {
+    shownTitle = shown->windowTitle();
+    QTest::keyClick(shown, Qt::Key_Escape);
+  });
+  click(form, "ButtonCheck");
+  EXPECT_FALSE(shownTitle.isEmpty());
+}
+
+TEST_F(FormMBooksIo, CancelledDialogsChangeNothing) {
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  const QStringList before = QDir(data.path(QStringLiteral("books"))).entryList(QDir::Files);
+  for (const char* name : {"ButtonImport", "ButtonImportOld"}) {
+    dialogs.answerOpenFile(std::nullopt);
+    click(form, name);
+  }
+  dialogs.answerSaveFile(std::nullopt);
+  click(form, "ButtonExport");
+  EXPECT_EQ(QDir(data.path(QStringLiteral("books"))).entryList(QDir::Files), before);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+  EXPECT_EQ(ctx.book().path(), book);
+  // The old folder is asked for as a folder.
+  EXPECT_TRUE(dialogs.asked()[1].file.folder);
+}
+
+}  // namespace

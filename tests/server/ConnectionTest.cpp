@@ -1,0 +1,168 @@
+// Reaching the server: bad connection strings, no server, a server that
+// never answers, refused logins and schemas of another version each give a
+// clear error with a cause, within seconds.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "ClassroomClient.h"
+#include "PgConnection.h"
+#include "ServerError.h"
+#include "ServerSchema.h"
+#include "TestCluster.h"
+
+namespace {
+
+// The cause of the error connecting with `connection` raises, and how long
+// it took to come.
+struct Refusal {
+  ServerCause cause = ServerCause::Server;
+  qint64 milliseconds = 0;
+  QString message;
+};
+
+Refusal refusalOf(const QString& connection) {
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    ClassroomClient client(connection);
+    ADD_FAILURE() << "connected with " << connection.toStdString();
+  } catch (const ServerError& error) {
+    return {error.serverCause(), timer.elapsed(), error.message()};
+  }
+  return {};
+}
+
+// A port of the loopback on which nothing listens.
+quint16 closedPort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+TEST(ServerConnection, BadConnectionStringsAreRefusedBeforeConnecting) {
+  for (const char* connection : {
+           "host=127.0.0.1 port",
+           "nonsense words",
+           "host=127.0.0.1 colour=blue",
+           "postgresql://[::1",
+           // A password would sit in the clear in korubera.ini or on a command line.
+           "host=127.0.0.1 dbname=korubera password=secret",
+           "postgresql://pc1:secret@127.0.0.1/korubera",
+       }) {
+    const Refusal refusal = refusalOf(QString::fromUtf8(connection));
+    EXPECT_EQ(refusal.cause, ServerCause::BadConnectionString) << connection;
+    EXPECT_FALSE(refusal.message.contains(QStringLiteral("secret"))) << connection;
+  }
+}
+
+TEST(ServerConnection, NoServerOnThePortIsUnreachable) {
+  const Refusal refusal =
+      refusalOf(QStringLiteral("host=127.0.0.1 port=%1 dbname=korubera").arg(closedPort()));
+  EXPECT_EQ(refusal.cause, ServerCause::Unreachable);
+  EXPECT_LT(refusal.milliseconds, 5000);
+}
+
+// A port that takes the connection and never answers: the connect time-out
+// added to a string without one ends the wait.
+TEST(ServerConnection, ServerThatNeverAnswersIsUnreachableWithinTheConnectTimeout) {
+  QTcpServer silent;  // never accepts in an event loop: the kernel holds the connection
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const Refusal refusal =
+      refusalOf(QStringLiteral("host=127.0.0.1 port=%1 dbname=korubera").arg(silent.serverPort()));
+  EXPECT_EQ(refusal.cause, ServerCause::Unreachable);
+  EXPECT_GE(refusal.milliseconds, 1000 * (PgConnection::kDefaultConnectSeconds - 1));
+  EXPECT_LT(refusal.milliseconds, 1000 * (PgConnection::kDefaultConnectSeconds + 10));
+}
+
+class ServerLogin : public ServerTest {};
+
+TEST_F(ServerLogin, UnknownLoginOrDatabaseIsRefusedByTheServer) {
+  EXPECT_EQ(refusalOf(TestCluster::connection(database_, QStringLiteral("no_such_login"))).cause,
+            ServerCause::LoginRefused);
+  EXPECT_EQ(refusalOf(TestCluster::connection(QStringLiteral("no_such_database"))).cause,
+            ServerCause::LoginRefused);
+}
+
+TEST_F(ServerLogin, DatabaseWithoutTheSchemaIsTooOld) {
+  const QString bare = createDatabase();
+  EXPECT_EQ(refusalOf(TestCluster::connection(bare)).cause, ServerCause::SchemaTooOld);
+
+  PgConnection admin(admin_);
+  admin.exec("DELETE FROM korubera.schema_version");
+  EXPECT_EQ(refusalOf(learner_).cause, ServerCause::SchemaTooOld);
+}
+
+TEST_F(ServerLogin, SchemaNewerThanTheProgramIsRefused) {
+  PgConnection admin(admin_);
+  admin.exec("INSERT INTO korubera.schema_version (version) VALUES ($1)",
+             {pgInt(ServerSchema::knownVersion() + 1)});
+  EXPECT_EQ(refusalOf(learner_).cause, ServerCause::SchemaTooNew);
+  EXPECT_EQ(refusalOf(teacher_).cause, ServerCause::SchemaTooNew);
+}
+
+// A server that takes a call and does not reply: the call ends after the
+// reply time-out with the connection closed, and the next call connects anew.
+TEST_F(ServerLogin, CallWithoutAReplyEndsAfterTheReplyTimeout) {
+  PgConnection admin(admin_);
+  admin.setReplyTimeout(std::chrono::milliseconds(1000));
+  QElapsedTimer timer;
+  timer.start();
+  try {
+    admin.exec("SELECT pg_sleep(3)");
+    ADD_FAILURE() << "the call waited for its reply";
+  } catch (const ServerError& error) {
+    EXPECT_EQ(error.serverCause(), ServerCause::ConnectionLost);
+  }
+  EXPECT_LT(timer.elapsed(), 10000);
+  EXPECT_FALSE(admin.isOpen());
+}
+
+// The password comes from libpq's password file, never from the connection
+// string: without the file the login is refused, with the wrong password too.
+TEST_F(ServerLogin, PasswordComesFromThePasswordFile) {
+  PgConnection admin(admin_);
+  admin.exec(
+      "DO $$ BEGIN CREATE ROLE korubera_password_logins NOLOGIN;"
+      " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$");
+  const QString login = QStringLiteral("pw_") + database_.mid(QStringLiteral("korubera_").size());
+  admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'lab-secret'"
+                            " IN ROLE korubera_learner, korubera_password_logins")
+                 .arg(login)
+                 .toUtf8()
+                 .constData());
+  const QString connection = TestCluster::connection(database_, login);
+
+  QTemporaryDir home;
+  const QString passwordFile = home.filePath(QStringLiteral("pgpass"));
+  const auto writePasswordFile = [&](const QString& password) {
+    QFile file(passwordFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("127.0.0.1:%1:%2:%3:%4\n")
+                   .arg(TestCluster::port(), database_, login, password)
+                   .toUtf8());
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  };
+  qputenv("PGPASSFILE", passwordFile.toUtf8());
+
+  EXPECT_EQ(refusalOf(connection).cause, ServerCause::LoginRefused);
+  writePasswordFile(QStringLiteral("wrong"));
+  EXPECT_EQ(refusalOf(connection).cause, ServerCause::LoginRefused);
+  writePasswordFile(QStringLiteral("lab-secret"));
+  EXPECT_EQ(ClassroomClient(connection).listBooks().size(), 0);
+  qunsetenv("PGPASSFILE");
+}
+
+TEST_F(ServerLogin, ConnectionStringKeepsItsOwnSettings) {
+  // A connect_timeout of its own, and the string's database and login.
+  ClassroomClient client(learner_ + QStringLiteral(" connect_timeout=3"));
+  EXPECT_EQ(client.connection().userName(), learner_.section(QStringLiteral("user="), 1));
+  EXPECT_EQ(client.listBooks().size(), 0);
+}
+
+}  // namespace

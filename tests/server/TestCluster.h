@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include "../store/QStringPrinter.h"
+
+class PgConnection;
+
+// The tests' own PostgreSQL cluster (pg_cluster.sh), started by the CTest
+// fixture before the server tests and removed after them.
+namespace TestCluster {
+
+QString port();
+// A connection string for `user` on `database` over the loopback.
+QString connection(const QString& database, const QString& user = QStringLiteral("postgres"));
+// Stops the server (pg_ctl mode "immediate" or "fast") and starts it again
+// on the same port.
+void stop(const QString& mode = QStringLiteral("immediate"));
+void start();
+
+}  // namespace TestCluster
+
+// A fresh database for each test with the classroom schema installed, and
+// login roles in the two roles: two lab PCs and a teacher.
+class ServerTest : public testing::Test {
+ protected:
+  void SetUp() override;
+
+  // A database of its own, without the schema; `suffix` makes role names
+  // unique in the cluster.
+  static QString createDatabase();
+  // Creates a login role that is a member of `groups` (may be empty).
+  void createLogin(const QString& name, const QStringList& groups);
+
+  QString database_;
+  QString admin_;     // superuser connection to the test's database
+  QString learner_;   // a login in korubera_learner
+  QString learner2_;  // another one
+  QString teacher_;   // a login in korubera_teacher
+  QString nobody_;    // a login in neither role
+};
