@@ -92,11 +92,15 @@ std::optional<Question> ClassroomClient::nextQuestion(const QUuid& token) {
 
 Verdict ClassroomClient::answer(const QUuid& token, int place, int position, double seconds) {
   const PgResult row = connection().exec(
-      "SELECT is_right, explanation, right_count, wrong_count"
+      "SELECT is_right, explanation, right_count, wrong_count, answer_position, chosen_position"
       " FROM korubera_api.answer($1, $2, $3, $4)",
       {pgUuid(token), pgInt(place), pgInt(position), pgFloat(seconds)});
-  return {row.toBool(0, 0), row.text(0, 1), static_cast<int>(row.toInt(0, 2)),
-          static_cast<int>(row.toInt(0, 3))};
+  return {row.toBool(0, 0),
+          row.text(0, 1),
+          static_cast<int>(row.toInt(0, 2)),
+          static_cast<int>(row.toInt(0, 3)),
+          static_cast<int>(row.toInt(0, 4)),
+          static_cast<int>(row.toInt(0, 5))};
 }
 
 Result ClassroomClient::finish(const QUuid& token) {

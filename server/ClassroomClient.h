@@ -33,11 +33,14 @@ struct Question {
   std::array<QString, 3> buttons;  // Button1..Button3
 };
 
+// Told only once the answer is recorded.
 struct Verdict {
   bool right = false;
   QString explanation;  // CorrectAnswer; may be empty
   int rightCount = 0;   // answers recorded so far
   int wrongCount = 0;
+  int answerPos = 0;  // the button that carried the right answer (1..3)
+  int chosenPos = 0;  // the button of the recorded answer (the first one sent)
 };
 
 struct Result {
@@ -111,6 +114,7 @@ class ClassroomClient {
   // The first question not yet answered; none when all are answered.
   std::optional<Classroom::Question> nextQuestion(const QUuid& token);
   // `position` is the button clicked (1..3), `seconds` the time taken.
+  // Sending the same place again returns the recorded verdict.
   Classroom::Verdict answer(const QUuid& token, int place, int position, double seconds);
   // Stores the result once and returns it; again, it returns the same result.
   Classroom::Result finish(const QUuid& token);

@@ -80,6 +80,9 @@ TEST_F(QuizFlow, WholeQuizThroughTheClientLibrary) {
     const int clicked = i < 2 ? right : right % 3 + 1;
     const Verdict verdict = client.answer(quiz.token, shown->place, clicked, 1.5 + i);
     EXPECT_EQ(verdict.right, i < 2);
+    // Revealed only now that the answer is recorded.
+    EXPECT_EQ(verdict.answerPos, right);
+    EXPECT_EQ(verdict.chosenPos, clicked);
     EXPECT_EQ(verdict.explanation, rows[i].explanation);
     EXPECT_EQ(verdict.rightCount, qMin(i + 1, 2));
     EXPECT_EQ(verdict.wrongCount, i < 2 ? 0 : 1);
@@ -192,6 +195,8 @@ TEST_F(QuizFlow, AnsweringAgainReturnsTheRecordedVerdictAndChangesNothing) {
   // The same place again, now with the right button: the first answer stands.
   const Verdict again = client.answer(quiz.token, 1, right, 9.0);
   EXPECT_FALSE(again.right);
+  EXPECT_EQ(again.chosenPos, wrong);
+  EXPECT_EQ(again.answerPos, right);
   EXPECT_EQ(again.wrongCount, 1);
   EXPECT_EQ(again.rightCount, 0);
   EXPECT_EQ(client.nextQuestion(quiz.token)->place, 2);
