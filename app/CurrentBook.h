@@ -19,7 +19,13 @@ class CurrentBook : public QObject {
   const QString& shownText() const { return shownText_; }
   bool startEnabled() const { return startEnabled_; }
 
+  // True when the current book is one published on the classroom server:
+  // it has a name and no file (path() is empty).
+  bool published() const { return published_; }
+
   void setPath(const QString& path);
+  // Makes the book published on the classroom server under `name` current.
+  void setPublished(const QString& name);
   void show(const QString& text, bool startEnabled);
 
  signals:
@@ -30,4 +36,5 @@ class CurrentBook : public QObject {
   QString name_;
   QString shownText_;
   bool startEnabled_ = false;
+  bool published_ = false;
 };

@@ -77,6 +77,10 @@ bool TFormMenu::startUp() {
       return false;
     }
   }
+  if (bookChooser_) {
+    ctx_.book().show(kPleaseSelectBook, false);
+    return true;
+  }
   const bool restored = guarded(ctx_.dialogs(), nullptr, [this] {
     SelectBook(ctx_, nullptr, ctx_.settings().bookPath(ctx_.exeFolder()));
   });
@@ -88,12 +92,18 @@ bool TFormMenu::startUp() {
 
 void TFormMenu::setStartAction(std::function<void()> action) { startAction_ = std::move(action); }
 
+void TFormMenu::setBookChooser(std::function<void()> choose) { bookChooser_ = std::move(choose); }
+
 void TFormMenu::showCurrentBook() {
   ui_->EditBook->setText(ctx_.book().shownText());
   ui_->ButtonStart->setEnabled(ctx_.book().startEnabled());
 }
 
 void TFormMenu::ButtonSelectClick() {
+  if (bookChooser_) {
+    guarded(ctx_.dialogs(), this, bookChooser_);
+    return;
+  }
   FileRequest request;
   request.filter = kBookFilter;
   request.defaultSuffix = kBookSuffix;
@@ -115,7 +125,9 @@ void TFormMenu::ButtonEndClick() { close(); }
 
 bool TFormMenu::FormCloseQuery() {
   if (!Boxes::question(ctx_.dialogs(), this, kQuitQuestion)) return false;
-  if (guarded(ctx_.dialogs(), this, [this] { ctx_.settings().setBookPath(ctx_.book().path()); }))
+  // A book published on the server has no file to remember.
+  if (ctx_.book().published() ||
+      guarded(ctx_.dialogs(), this, [this] { ctx_.settings().setBookPath(ctx_.book().path()); }))
     return true;
   // The failed write reached the exception box. On a medium that stays
   // unwritable only this way out is left; Enter and Esc keep the window.

@@ -31,6 +31,11 @@ class TFormMenu : public QWidget {
 
   // What "開始" does (the login).
   void setStartAction(std::function<void()> action);
+  // What "問題集の選択" does instead of the file dialog (choosing among the
+  // books published on a classroom server). Set before startUp(): the book
+  // of the settings file is then not restored, and closing the program does
+  // not overwrite it with a published book.
+  void setBookChooser(std::function<void()> choose);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -50,6 +55,7 @@ class TFormMenu : public QWidget {
   AppContext& ctx_;
   std::unique_ptr<Ui::TFormMenu> ui_;
   std::function<void()> startAction_;
+  std::function<void()> bookChooser_;
   QString lastPickedName_;  // filled into the open dialog next time
   bool centred_ = false;
   bool quitConfirmed_ = false;  // the session end was agreed to already

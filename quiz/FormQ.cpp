@@ -211,10 +211,12 @@ void TFormQ::finishQuiz() {
     Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
                   QStringLiteral("もう一度の練習は終わりです。\nこの練習の正解率は ") + rate +
                       QStringLiteral("% でした。(練習の結果は保存されません)"));
+  } else if (resultSink_) {
+    const StoredElsewhere stored = resultSink_(quiz_);
+    showEndMessage(rateText(stored.rate));
+    if (!stored.trouble.isEmpty()) Boxes::error(ctx_.dialogs(), this, stored.trouble);
   } else {
-    Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
-                  QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は ") + rate +
-                      QStringLiteral("% でした。"));
+    showEndMessage(rate);
     const FinishedQuiz quiz =
         quiz_.result(ctx_.currentUserId(), ctx_.book().name(), QDateTime::currentDateTime());
     const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
@@ -231,6 +233,12 @@ void TFormQ::finishQuiz() {
     }
   }
   closeWindow();
+}
+
+void TFormQ::showEndMessage(const QString& rate) {
+  Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
+                QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は ") + rate +
+                    QStringLiteral("% でした。"));
 }
 
 void TFormQ::closeWindow() {

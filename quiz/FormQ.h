@@ -53,6 +53,19 @@ class TFormQ : public QDialog {
   using SourceMaker = std::function<std::unique_ptr<QuizSource>()>;
   void setSourceMaker(SourceMaker maker) { sourceMaker_ = std::move(maker); }
 
+  // What became of a finished quiz stored elsewhere than in the data folder:
+  // the rate to show (the one the store computed), and when the result could
+  // not be stored yet, what to tell the quiz taker.
+  struct StoredElsewhere {
+    double rate = 0;
+    QString trouble;
+  };
+  // Stores each finished recorded quiz instead of Krecord.DB, such as on the
+  // database server the questions came from; the rate it returns is the one
+  // the end message shows. It never throws. Unset: the data folder keeps it.
+  using ResultSink = std::function<StoredElsewhere(const QuizModel&)>;
+  void setResultSink(ResultSink sink) { resultSink_ = std::move(sink); }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -64,6 +77,7 @@ class TFormQ : public QDialog {
   void showQuestion();
   void showCounts();
   void finishQuiz();
+  void showEndMessage(const QString& rate);
   void closeWindow();
   void setExplanationShown(bool shown);
   QPushButton* answerButton(int position) const;
@@ -74,6 +88,7 @@ class TFormQ : public QDialog {
   TFormReview* review_;
   QuizModel quiz_;
   SourceMaker sourceMaker_;
+  ResultSink resultSink_;
   bool placed_ = false;
   bool opening_ = false;  // inside showEvent, before the modal loop runs
 };

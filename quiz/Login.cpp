@@ -13,6 +13,7 @@
 
 namespace {
 
+const QString kNoQuestions = QStringLiteral("問題が作成されていません。");
 const QString kNameRefused = QStringLiteral("この名前は使えません。ほかの名前を入力してください。");
 
 // A folder set up before near misses were refused has no near form's hash
@@ -29,7 +30,7 @@ void keepNearWordHash(Settings& settings, const QByteArray& nearHash) {
 }  // namespace
 
 void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
-                      const std::function<void()>& openMaintenance) {
+                      const std::function<void()>& openMaintenance, UserRegistry* registry) {
   InputRequest prompt;
   prompt.caption = QStringLiteral("ログイン");
   prompt.prompt = QStringLiteral("あなたの名前は？");
@@ -65,10 +66,19 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
 
   bool startQuiz = false;
   guarded(ctx.dialogs(), parent, [&] {
+    if (registry) {
+      if (!registry->bookHasQuestions()) {
+        Boxes::error(ctx.dialogs(), parent, kNoQuestions);
+        return;
+      }
+      ctx.setCurrentUserId(registry->userIdFor(name));
+      startQuiz = true;
+      return;
+    }
     {
       BookCursor book(ctx.session(), ctx.book().path(), ctx.book().name());
       if (book.table().IsEmpty()) {
-        Boxes::error(ctx.dialogs(), parent, QStringLiteral("問題が作成されていません。"));
+        Boxes::error(ctx.dialogs(), parent, kNoQuestions);
         return;
       }
     }  // the book is closed again before the user table is opened

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class AppContext;
@@ -14,5 +15,21 @@ class TFormQ;
 // stored. An empty book is refused before the user
 // table is touched. Store errors reach the exception box and end the login;
 // the quiz window is then not shown.
+//
+// With a `registry` (a classroom server), the book is looked at and the name
+// registered there instead of in the data folder, under the same rules and
+// messages.
+class UserRegistry;
 void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
-                      const std::function<void()>& openMaintenance);
+                      const std::function<void()>& openMaintenance,
+                      UserRegistry* registry = nullptr);
+
+// Where users are registered when it is not the data folder.
+class UserRegistry {
+ public:
+  virtual ~UserRegistry() = default;
+  // Whether the current book has questions. Throws StoreError.
+  virtual bool bookHasQuestions() = 0;
+  // The user number of `name`, registered when new. Throws StoreError.
+  virtual qint64 userIdFor(const QString& name) = 0;
+};

@@ -44,7 +44,7 @@ const AnsweredQuestion& QuizModel::answer(int button) {
   Q_ASSERT(awaitingAnswer());
   // Milliseconds are all a person's answer time needs.
   const double seconds = std::round(double(shownFor_.nsecsElapsed()) / 1e6) / 1000.0;
-  const Verdict verdict = source_->judge(button);
+  const Verdict verdict = source_->judgeTimed(button, seconds);
   answered_ = true;
   ++(verdict.right() ? right_ : wrong_);
   answers_.append({*question_, verdict, seconds});

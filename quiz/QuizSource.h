@@ -41,4 +41,10 @@ class QuizSource {
   // Judges the answer on button `button` (1..3) of the question presented
   // last. Throws StoreError.
   virtual Verdict judge(int button) = 0;
+  // The same with the seconds the quiz taker took, for a source that records
+  // them with the answer (a database server's); others need not know them.
+  virtual Verdict judgeTimed(int button, double seconds) {
+    Q_UNUSED(seconds);
+    return judge(button);
+  }
 };

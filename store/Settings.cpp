@@ -19,6 +19,7 @@ namespace {
 const QString kBookPath = QStringLiteral("Book/Path");
 const QString kWordHash = QStringLiteral("Admin/WordHash");
 const QString kServerConnection = QStringLiteral("Server/Connection");
+const QString kTeacherConnection = QStringLiteral("Server/TeacherConnection");
 const QString kNearWordHash = QStringLiteral("Admin/NearWordHash");
 const QString kReview = QStringLiteral("Quiz/Review");
 
@@ -199,4 +200,8 @@ void Settings::setReviewMistakes(bool on) {
 
 QString Settings::serverConnection() const {
   return readValue(filePath_, kServerConnection).value_or(QString()).trimmed();
+}
+
+QString Settings::teacherConnection() const {
+  return readValue(filePath_, kTeacherConnection).value_or(QString()).trimmed();
 }

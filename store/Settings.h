@@ -13,6 +13,8 @@
 //                     after a quiz (default true; false, 0, off or no: not)
 //   [Server] Connection  the classroom server's libpq connection string
 //                     (never a password: libpq's password file supplies it)
+//   [Server] TeacherConnection  the same for maintenance on a teacher's PC:
+//                     a login granted korubera_teacher (same rule)
 // Older files written in code page 932 are read correctly; files are written
 // in UTF-8.
 class Settings {
@@ -43,6 +45,8 @@ class Settings {
   // [Server] Connection, trimmed; empty when no classroom server is
   // configured and the program keeps its data folder.
   QString serverConnection() const;
+  // [Server] TeacherConnection, trimmed; empty when not configured.
+  QString teacherConnection() const;
 
  private:
   QString filePath_;
