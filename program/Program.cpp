@@ -42,17 +42,29 @@ bool Program::startUp() {
   // start-up goes on.
   guarded(ctx.dialogs(), nullptr,
           [this] { WordChange::finishInterrupted(ctx.exeFolder(), ctx.settings()); });
+  const QString server = ctx.settings().serverConnection();
+  if (!server.isEmpty()) {
+    classroom = std::make_unique<ClassroomSession>(ctx, server);
+    formMenu.setBookChooser([this] { classroom->chooseBook(&formMenu); });
+  }
   if (!formMenu.startUp()) return false;
   // Results an earlier run could not store are stored now; those that still
   // cannot be stay pending for the next chance.
   ResultKeeper(ctx.session(), ctx.exeFolder()).storePending();
+  if (classroom) classroom->finishPending();
   return true;
 }
 
 void Program::createWindows() {
   windows.emplace(ctx);
+  if (classroom) {
+    windows->FormQ.setSourceMaker([this] { return classroom->startQuiz(); });
+    windows->FormQ.setResultSink(
+        [this](const QuizModel& quiz) { return classroom->finishQuiz(quiz); });
+  }
   formMenu.setStartAction([this] {
-    ButtonStartClick(ctx, &formMenu, windows->FormQ, [this] { windows->FormM.exec(); });
+    ButtonStartClick(
+        ctx, &formMenu, windows->FormQ, [this] { windows->FormM.exec(); }, classroom.get());
   });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QTranslator>
+#include <memory>
 #include <optional>
 
 #include "AppContext.h"
+#include "ClassroomSession.h"
 #include "FormEdit.h"
 #include "FormM.h"
 #include "FormMenu.h"
@@ -14,7 +16,8 @@
 
 // One run of the program: the application's title, fonts and translations,
 // the shared state, and every window created once in the program's order,
-// with the main window's start button attached to the login. main() runs it;
+// with the main window's start button attached to the login; in classroom
+// mode the same windows work on the classroom server. main() runs it;
 // benchmarks and end-to-end tests run the same thing in their own process.
 // Create it after the QApplication.
 class Program {
@@ -58,4 +61,6 @@ class Program {
   AppContext ctx;
   TFormMenu formMenu;
   std::optional<ModalWindows> windows;
+  // Classroom mode, when [Server] Connection is set at start-up.
+  std::unique_ptr<ClassroomSession> classroom;
 };
