@@ -47,6 +47,13 @@ void QueryModel::close() {
   endResetModel();
 }
 
+void QueryModel::showRows(const QStringList& fieldNames, QList<QList<QVariant>> rows) {
+  query_.Close();
+  beginResetModel();
+  replaceContents(fieldNames, std::move(rows), false);
+  endResetModel();
+}
+
 void QueryModel::replaceContents(const QStringList& fieldNames, QList<QList<QVariant>> rows,
                                  bool more) {
   fieldNames_ = fieldNames;

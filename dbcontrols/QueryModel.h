@@ -49,6 +49,9 @@ class QueryModel : public QAbstractTableModel {
   void open();
   // Closes the query; the model is empty.
   void close();
+  // Closes the query and shows `rows` (of columns `fieldNames`) read
+  // elsewhere, such as from a database server, in the same columns.
+  void showRows(const QStringList& fieldNames, QList<QList<QVariant>> rows);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

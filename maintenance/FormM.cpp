@@ -5,12 +5,14 @@
 
 #include "AppContext.h"
 #include "BookPath.h"
+#include "BookPublishing.h"
 #include "BookTransfers.h"
 #include "Guarded.h"
 #include "Look.h"
 #include "NewBookFile.h"
 #include "SelectBook.h"
 #include "Settings.h"
+#include "TeacherServer.h"
 #include "ui_FormM.h"
 
 namespace {
@@ -45,6 +47,7 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
       {ui_->ButtonUser, QStringLiteral("問題集ごとの結果を、ユーザー別に表示します")},
       {ui_->ButtonNew, QStringLiteral("ひな形から新しい問題集を作ります")},
       {ui_->ButtonEdit, QStringLiteral("現在の問題集の問題を編集します")},
+      {ui_->ButtonPublish, QStringLiteral("現在の問題集を教室のサーバーに公開します")},
   };
   for (const auto& b : buttons) {
     b.button->setAccessibleName(b.button->text());
@@ -69,6 +72,10 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   connect(ui_->ButtonImportOld, &QPushButton::clicked, this,
           bookAction(&BookTransfers::importOldFolder));
   connect(ui_->ButtonCheck, &QPushButton::clicked, this, bookAction(&BookTransfers::checkBook));
+  connect(ui_->ButtonPublish, &QPushButton::clicked, this, [this] {
+    guarded(ctx_.dialogs(), this, [this] { BookPublishing::publishCurrentBook(ctx_, this); });
+  });
+  showPublishAvailability();
 }
 
 TFormM::~TFormM() = default;
@@ -77,6 +84,7 @@ void TFormM::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   showCurrentBook();
+  showPublishAvailability();
   if (!centred_) {
     centred_ = true;
     Look::centreOnScreen(this);
@@ -106,4 +114,13 @@ void TFormM::ButtonNewClick() {
     SelectBook(ctx_, this, *chosen);
   });
   if (made) showCurrentBook();
+}
+
+void TFormM::showPublishAvailability() {
+  const bool server = !TeacherServer::connectionOf(ctx_.settings()).isEmpty();
+  ui_->ButtonPublish->setEnabled(server);
+  ui_->ButtonPublish->setToolTip(
+      server ? QString()
+             : QStringLiteral("教室のサーバーが設定されていません (korubera.ini の [Server] "
+                              "TeacherConnection)"));
 }

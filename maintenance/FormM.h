@@ -11,8 +11,8 @@ class TFormM;
 }
 
 // The maintenance window: shows the current book, makes new books from the
-// template, opens the editor and the two result reports, and moves questions
-// in and out of books.
+// template, opens the editor and the two result reports, moves questions
+// in and out of books, and publishes the current book on the classroom server.
 class TFormM : public QDialog {
   Q_OBJECT
 
@@ -29,6 +29,8 @@ class TFormM : public QDialog {
  private:
   void ButtonNewClick();
   void showCurrentBook();
+  // "問題集の公開" needs a classroom server.
+  void showPublishAvailability();
 
   AppContext& ctx_;
   std::unique_ptr<Ui::TFormM> ui_;

@@ -11,6 +11,7 @@
 #include "QueryModel.h"
 #include "ReportFormat.h"
 #include "TableLayout.h"
+#include "TeacherServer.h"
 #include "ui_ResultReport.h"
 
 namespace {
@@ -55,7 +56,8 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
       ctx_(ctx),
       locale_(QLocale::system()),
       results_(ctx.session()),
-      bookList_(ctx.session()) {
+      bookList_(ctx.session()),
+      order_(layout.order) {
   ui_->setupUi(this);
   setObjectName(layout.objectName);
   setWindowTitle(layout.caption);
@@ -101,8 +103,14 @@ void ResultReport::FormShow() {
   // An error in any step ends the showing there: when the results cannot be
   // opened, the list keeps the entries of the previous showing.
   model_->close();
-  results_.DatabaseName = dataFolder();
-  model_->open();
+  const QString connection = TeacherServer::connectionOf(ctx_.settings());
+  if (connection.isEmpty()) {
+    server_.reset();
+    results_.DatabaseName = dataFolder();
+    model_->open();
+  } else if (!server_ || server_->connectionString() != connection) {
+    server_ = std::make_unique<ServerReports>(connection);
+  }
 
   const QSignalBlocker blocker(ui_->ComboBox1);
   ui_->ComboBox1->clear();
@@ -116,12 +124,18 @@ void ResultReport::ComboBox1Change() {
 }
 
 void ResultReport::applySelectedBook() {
+  if (server_) {
+    model_->showRows(ServerReports::resultColumns(),
+                     server_->results(ui_->ComboBox1->currentText(), order_));
+    return;
+  }
   model_->close();
   results_.setParamText(ReportQueries::kBookNameParam, ui_->ComboBox1->currentText());
   model_->open();
 }
 
 QStringList ResultReport::readBookNames() {
+  if (server_) return server_->resultBookNames();
   bookList_.DatabaseName = dataFolder();
   const auto closeList = qScopeGuard([this] { bookList_.Close(); });
   bookList_.Open();

@@ -10,13 +10,15 @@
 
 class AppContext;
 class QueryModel;
+class ServerReports;
 namespace Ui {
 class ResultReport;
 }
 
 // The window shared by the two result reports: a drop-down list of every book
 // that has results (ComboBox1) and a grid of the chosen book's results
-// (DBGrid1). The reports differ only in what ReportLayout says.
+// (DBGrid1). The reports differ only in what ReportLayout says. In classroom
+// mode they read the server's results instead of Krecord.DB.
 class ResultReport : public QDialog {
   Q_OBJECT
 
@@ -48,6 +50,9 @@ class ResultReport : public QDialog {
   void applySelectedBook();
   QStringList readBookNames();
   QString dataFolder() const;
+  // The classroom server's results, when one is configured (made at each
+  // showing, since the settings may have changed); null: the data folder's.
+  ServerReports* server() { return server_.get(); }
 
   std::unique_ptr<Ui::ResultReport> ui_;
   AppContext& ctx_;
@@ -55,5 +60,7 @@ class ResultReport : public QDialog {
   TQuery results_;
   TQuery bookList_;
   QueryModel* model_ = nullptr;
+  ReportQueries::Order order_;
+  std::unique_ptr<ServerReports> server_;
   bool centred_ = false;
 };
