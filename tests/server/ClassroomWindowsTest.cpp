@@ -1,0 +1,284 @@
+// The program in classroom mode, through its real windows: the learner
+// chooses a published book, logs in and answers by keys 1, 2 and 3; the
+// server judges, computes and stores the result. The teacher publishes from
+// the maintenance window and reads the server's results in the reports.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "ClassroomFixture.h"
+#include "DBGrid.h"
+#include "FormM.h"
+#include "FormScore.h"
+#include "FormUser.h"
+#include "ModalDriver.h"
+#include "PgConnection.h"
+#include "QueryModel.h"
+#include "SelectBook.h"
+#include "ServerError.h"
+
+namespace {
+
+const QString kEndMessage =
+    QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は %1% でした。");
+
+TEST_F(ClassroomTest, LearnerTakesAQuizOnTheServerThroughTheWindows) {
+  publish(QStringLiteral("国語"), 2);
+  const QList<Classroom::BookRow> rows = publish(QStringLiteral("理科"), 3);
+  setServer(QStringLiteral("Connection"), learner_);
+  Settings(folder.settingsFile()).setReviewMistakes(true);
+  startProgram();
+
+  // No book file is looked at: the learner chooses among the published books.
+  EXPECT_EQ(shownBook(), QStringLiteral("問題集を選択してください。"));
+  EXPECT_FALSE(mainButton("ButtonStart")->isEnabled());
+  QStringList listed;
+  ModalDriver::whenShown(QStringLiteral("PublishedBooks"), [&](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("問題集の選択"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("BookList"));
+    for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+    QTest::keyClick(list, Qt::Key_Escape);
+  });
+  QTest::mouseClick(mainButton("ButtonSelect"), Qt::LeftButton);
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("国語 (2 問)"), QStringLiteral("理科 (3 問)")}));
+  EXPECT_FALSE(mainButton("ButtonStart")->isEnabled());  // cancelled
+  chooseBook(QStringLiteral("理科"));
+  EXPECT_EQ(shownBook(), QStringLiteral("理科"));
+  ASSERT_TRUE(mainButton("ButtonStart")->isEnabled());
+
+  QStringList shown;
+  QList<ServerFeedback> feedback;
+  QStringList reviewed;
+  ModalDriver::whenShown(
+      QStringLiteral("FormReview"),
+      [&](QWidget* review) {
+        const auto* list = review->findChild<QTableWidget*>(QStringLiteral("ReviewList"));
+        for (int column = 0; column < list->columnCount(); ++column)
+          reviewed << list->item(0, column)->text();
+        qobject_cast<QDialog*>(review)->reject();
+      },
+      15000);
+  login(QStringLiteral("太郎"), [&](QWidget* formQ) {
+    EXPECT_EQ(formQ->windowTitle(), QStringLiteral("理科"));
+    for (int place = 1; place <= 3; ++place) {
+      shown << formQ->findChild<QLabel*>(QStringLiteral("LabelProgress"))->text() + ' ' +
+                   formQ->findChild<QLabel*>(QStringLiteral("LabelQ"))->text();
+      const int right = rightButton(place);
+      // Right, right, then wrong.
+      feedback << pressAnswerKey(formQ, place < 3 ? right : right % 3 + 1);
+      if (place == 3) break;
+      QTest::qWait(20);  // some time taken for the next answer
+    }
+  });
+
+  EXPECT_EQ(shown,
+            (QStringList{QStringLiteral("1 / 3 理科の問1"), QStringLiteral("2 / 3 理科の問2"),
+                         QStringLiteral("3 / 3 理科の問3")}));
+  ASSERT_EQ(feedback.size(), 3);
+  EXPECT_EQ(feedback[0].verdict, QStringLiteral("正解で～す。"));
+  EXPECT_EQ(feedback[1].mark, QStringLiteral("○"));
+  EXPECT_EQ(feedback[2].verdict, QStringLiteral("残念！"));
+  EXPECT_EQ(feedback[2].mark, QStringLiteral("×"));
+  // The mistake is reviewed with the right answer the server revealed.
+  ASSERT_FALSE(reviewed.isEmpty());
+  EXPECT_TRUE(reviewed.contains(rows[2].correct)) << reviewed.join('|').toStdString();
+  EXPECT_EQ(dialogs.messageTexts(), QStringList{kEndMessage.arg(QStringLiteral("66.7"))});
+
+  // On the server: the user, three answers with their times, one result.
+  PgConnection admin(admin_);
+  const PgResult result = admin.exec(
+      "SELECT u.user_name, r.rate, r.book_name FROM korubera.results r"
+      " JOIN korubera.users u USING (user_id)");
+  ASSERT_EQ(result.rows(), 1);
+  EXPECT_EQ(result.text(0, 0), QStringLiteral("太郎"));
+  EXPECT_EQ(result.toDouble(0, 1), 66.7);
+  EXPECT_EQ(result.text(0, 2), QStringLiteral("理科"));
+  EXPECT_EQ(count("SELECT count(*) FROM korubera.answers WHERE seconds > 0"), 3);
+  EXPECT_EQ(count("SELECT count(*) FROM korubera.answers WHERE is_right"), 2);
+  // Nothing of the quiz in the data folder.
+  EXPECT_EQ(folder.rowCount(QStringLiteral("Krecord.DB")), 0);
+  EXPECT_EQ(folder.rowCount(QStringLiteral("Kuser.DB")), 0);
+  EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("Kanswer.DB"))));
+  // Closing the program keeps the book file of the settings as it was.
+  dialogs.answerMessage(BoxButton::Yes);
+  program->formMenu.close();
+  EXPECT_FALSE(program->formMenu.isVisible());
+  EXPECT_EQ(Settings(folder.settingsFile()).bookPath(folder.exeFolder()),
+            folder.exeFolder() + QStringLiteral("サンプル問題集.kqb"));
+}
+
+TEST_F(ClassroomTest, LoginOnAnUnreachableServerTellsSoWithinSeconds) {
+  // A port where nothing listens.
+  setServer(QStringLiteral("Connection"),
+            QStringLiteral("host=127.0.0.1 port=1 dbname=x user=y connect_timeout=2"));
+  startProgram();
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(mainButton("ButtonSelect"), Qt::LeftButton);
+  EXPECT_LT(timer.elapsed(), 5000);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].text.startsWith(serverCauseText(ServerCause::Unreachable)))
+      << dialogs.messages()[0].text.toStdString();
+  // The program goes on.
+  EXPECT_TRUE(program->formMenu.isVisible());
+  EXPECT_FALSE(mainButton("ButtonStart")->isEnabled());
+}
+
+TEST_F(ClassroomTest, AnEmptyPublishedBookIsRefusedAtTheLoginWithTheBooksMessage) {
+  ClassroomClient(teacher_).publishBook(QStringLiteral("空"), {});
+  setServer(QStringLiteral("Connection"), learner_);
+  startProgram();
+  chooseBook(QStringLiteral("空"));
+  dialogs.answerInput(QStringLiteral("花子"));
+  QTest::mouseClick(mainButton("ButtonStart"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("問題が作成されていません。")});
+  EXPECT_EQ(count("SELECT count(*) FROM korubera.users"), 0);
+}
+
+// The maintenance window on a data folder, with the given [Server] keys.
+class PublishTest : public ClassroomTest {
+ protected:
+  // Makes a book named 理科 with `questions` in `subfolder` the current book.
+  void useBook(int questions, const QString& subfolder = QStringLiteral(".")) {
+    ctx.emplace(folder.exeFolder(), folder.settingsFile(), dialogs);
+    const QString path =
+        folder.addBook(subfolder + QStringLiteral("/理科.kqb"), sampleQuestions(questions));
+    SelectBook(*ctx, nullptr, path);
+    ASSERT_TRUE(ctx->book().startEnabled());
+    form.emplace(*ctx, nullptr, nullptr, nullptr);
+    form->show();
+  }
+  QPushButton* publishButton() const {
+    return form->findChild<QPushButton*>(QStringLiteral("ButtonPublish"));
+  }
+  QStringList publishedQuestions() const {
+    PgConnection admin(admin_);
+    const PgResult rows = admin.exec(
+        "SELECT \"Question\" FROM korubera_report.\"Questions\" WHERE \"BookName\" = '理科'"
+        " ORDER BY \"QuestionID\"");
+    QStringList texts;
+    for (int row = 0; row < rows.rows(); ++row) texts << rows.text(row, 0);
+    return texts;
+  }
+  void TearDown() override {
+    form.reset();
+    ClassroomTest::TearDown();
+  }
+
+  std::optional<AppContext> ctx;
+  std::optional<TFormM> form;
+};
+
+TEST_F(PublishTest, PublishesTheCurrentBookAndAsksBeforeReplacingIt) {
+  setServer(QStringLiteral("TeacherConnection"), teacher_);
+  useBook(3);
+  EXPECT_EQ(publishButton()->text(), QStringLiteral("問題集の公開"));
+  EXPECT_EQ(publishButton()->geometry(), QRect(56, 376, 137, 33));
+  EXPECT_GE(form->height(), 376 + 33);
+  ASSERT_TRUE(publishButton()->isEnabled());
+  QTest::mouseClick(publishButton(), Qt::LeftButton);
+  EXPECT_EQ(dialogs.messageTexts(),
+            QStringList{QStringLiteral("問題集「理科」の 3 問を公開しました。")});
+  const QStringList first = publishedQuestions();
+  EXPECT_EQ(first.size(), 3);
+
+  // The book changed; publishing again asks first. "いいえ" keeps the copy.
+  form.reset();
+  useBook(2, QStringLiteral("新しい版"));
+  dialogs.clear();
+  dialogs.answerMessage(BoxButton::No);
+  QTest::mouseClick(publishButton(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages()[0].icon, BoxIcon::Question);
+  EXPECT_EQ(dialogs.messages()[0].defaultButton, BoxButton::No);
+  EXPECT_EQ(publishedQuestions(), first);
+
+  dialogs.clear();
+  dialogs.answerMessage(BoxButton::Yes);
+  QTest::mouseClick(publishButton(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 2);
+  EXPECT_EQ(dialogs.messages()[1].text, QStringLiteral("問題集「理科」の 2 問を公開しました。"));
+  EXPECT_EQ(publishedQuestions().size(), 2);
+  EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
+TEST_F(PublishTest, TheServerRefusesALearnersLoginEvenInMaintenance) {
+  setServer(QStringLiteral("Connection"), learner_);
+  useBook(2);
+  ASSERT_TRUE(publishButton()->isEnabled());
+  QTest::mouseClick(publishButton(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages()[0].icon, BoxIcon::Stop);
+  EXPECT_TRUE(dialogs.messages()[0].text.startsWith(serverCauseText(ServerCause::PermissionDenied)))
+      << dialogs.messages()[0].text.toStdString();
+  EXPECT_TRUE(publishedQuestions().isEmpty());
+}
+
+TEST_F(PublishTest, WithoutAServerTheButtonIsDisabledAndSaysWhy) {
+  useBook(1);
+  EXPECT_FALSE(publishButton()->isEnabled());
+  EXPECT_FALSE(publishButton()->toolTip().isEmpty());
+}
+
+// The two reports read the server's results, in the same columns.
+TEST_F(ClassroomTest, ReportsReadTheServersResults) {
+  publish(QStringLiteral("理科"), 2);
+  publish(QStringLiteral("国語"), 1);
+  ClassroomClient learner(learner_);
+  const auto takeQuiz = [&](const QString& name, const QString& book, int rightAnswers) {
+    const Classroom::QuizStart quiz = learner.startQuiz(learner.registerUser(name), book);
+    for (int place = 1; place <= quiz.questionCount; ++place) {
+      const int right = rightButton(place);
+      learner.answer(quiz.token, place, place <= rightAnswers ? right : right % 3 + 1, 1.0);
+    }
+    learner.finish(quiz.token);
+  };
+  takeQuiz(QStringLiteral("佐藤"), QStringLiteral("理科"), 1);
+  takeQuiz(QStringLiteral("鈴木"), QStringLiteral("理科"), 2);
+  takeQuiz(QStringLiteral("佐藤"), QStringLiteral("国語"), 1);
+  setServer(QStringLiteral("TeacherConnection"), teacher_);
+  AppContext ctx(folder.exeFolder(), folder.settingsFile(), dialogs);
+  folder.addResult(1, QStringLiteral("ローカル"), 10, QDateTime::currentDateTime());
+
+  const auto read = [](ResultReport& window) {
+    window.show();
+    auto* combo = window.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    QStringList seen;
+    for (int i = 0; i < combo->count(); ++i) seen << combo->itemText(i);
+    QueryModel* model = window.findChild<DBGrid*>(QStringLiteral("DBGrid1"))->queryModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      QStringList cells;
+      for (int column = 0; column < model->columnCount(); ++column)
+        if (model->column(column).visible)
+          cells << model->data(model->index(row, column)).toString();
+      seen << cells.mid(0, 2).join(' ');  // user and rate; the date is now
+    }
+    window.hide();
+    return seen;
+  };
+  TFormScore byRate(ctx);
+  EXPECT_EQ(read(byRate), (QStringList{QStringLiteral("国語"), QStringLiteral("理科"),
+                                       QStringLiteral("佐藤 100")}));
+  auto* combo = byRate.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+  byRate.show();
+  combo->setCurrentIndex(1);
+  QueryModel* model = byRate.findChild<DBGrid*>(QStringLiteral("DBGrid1"))->queryModel();
+  ASSERT_EQ(model->rowCount(), 2);
+  EXPECT_EQ(model->data(model->index(0, 1)).toString(), QStringLiteral("鈴木"));
+  EXPECT_EQ(model->data(model->index(1, 1)).toString(), QStringLiteral("佐藤"));
+  EXPECT_EQ(model->data(model->index(1, 2)).toString(), QStringLiteral("50"));
+  EXPECT_FALSE(model->data(model->index(1, 3)).toString().isEmpty());
+  byRate.hide();
+  TFormUser byUser(ctx);
+  EXPECT_EQ(read(byUser).mid(0, 2), (QStringList{QStringLiteral("国語"), QStringLiteral("理科")}));
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+}  // namespace
