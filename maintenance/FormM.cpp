@@ -47,6 +47,13 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
       {ui_->ButtonUser, QStringLiteral("問題集ごとの結果を、ユーザー別に表示します")},
       {ui_->ButtonNew, QStringLiteral("ひな形から新しい問題集を作ります")},
       {ui_->ButtonEdit, QStringLiteral("現在の問題集の問題を編集します")},
+      {ui_->ButtonImport,
+       QStringLiteral(
+           "CSV やタブ区切りのファイルから問題を読み込み、新しい問題集か現在の問題集に加えます")},
+      {ui_->ButtonExport, QStringLiteral("現在の問題集を CSV ファイルに書き出します")},
+      {ui_->ButtonImportOld,
+       QStringLiteral("旧形式のデータフォルダーから問題集、ユーザー、結果を取り込みます")},
+      {ui_->ButtonCheck, QStringLiteral("現在の問題集に誤りのありそうな問題がないか調べます")},
       {ui_->ButtonPublish, QStringLiteral("現在の問題集を教室のサーバーに公開します")},
   };
   for (const auto& b : buttons) {

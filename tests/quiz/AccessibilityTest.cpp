@@ -87,7 +87,7 @@ TEST_F(Accessibility, TheMainWindowTheMaintenanceWindowTheEditorAndTheReports) {
     int controls;  // how many there are to describe
   } cases[] = {
       {"main window", &program->formMenu, 4},
-      {"maintenance window", &windows().FormM, 5},
+      {"maintenance window", &windows().FormM, 1 + 9},  // the book name, nine buttons
       {"editor", &windows().FormEdit, 6 + 1 + TDBNavigator::kButtonCount},
       {"ranking", &windows().FormScore, 2},
       {"per-user report", &windows().FormUser, 2},
