@@ -221,6 +221,17 @@ TEST_F(PublishTest, TheServerRefusesALearnersLoginEvenInMaintenance) {
   EXPECT_TRUE(publishedQuestions().isEmpty());
 }
 
+TEST_F(PublishTest, ATeacherConnectionHoldingAPasswordIsRefusedWithoutShowingIt) {
+  setServer(QStringLiteral("TeacherConnection"), teacher_ + QStringLiteral(" password=geheim42"));
+  useBook(2);
+  QTest::mouseClick(publishButton(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(
+      dialogs.messages()[0].text.startsWith(serverCauseText(ServerCause::BadConnectionString)));
+  EXPECT_FALSE(dialogs.messages()[0].text.contains(QStringLiteral("geheim42")));
+  EXPECT_TRUE(publishedQuestions().isEmpty());
+}
+
 TEST_F(PublishTest, WithoutAServerTheButtonIsDisabledAndSaysWhy) {
   useBook(1);
   EXPECT_FALSE(publishButton()->isEnabled());
