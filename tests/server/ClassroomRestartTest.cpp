@@ -3,12 +3,15 @@
 // whose finish was lost is finished at the next chance, never twice.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "ClassroomFixture.h"
 #include "ClassroomSession.h"
+#include "ModalDriver.h"
 #include "PgConnection.h"
 #include "QuizModel.h"
 #include "Rate.h"
@@ -79,6 +82,35 @@ TEST_F(ClassroomRestart, ServerStoppedMidQuizIsToldAndTheQuizGoesOnOnceItIsBack)
     progress = formQ->findChild<QLabel*>(QStringLiteral("LabelProgress"))->text();
   });
   EXPECT_EQ(progress, QStringLiteral("1 / 3"));
+}
+
+TEST_F(ClassroomRestart, ALoginWhileTheServerIsAwayIsToldWithinSecondsAndOpensNoQuiz) {
+  publish(QStringLiteral("本"), 1);
+  setServer(QStringLiteral("Connection"), learner_);
+  startProgram();
+  chooseBook(QStringLiteral("本"));
+  TestCluster::stop(QStringLiteral("immediate"));
+  dialogs.answerInput(QStringLiteral("四郎"));
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(mainButton("ButtonStart"), Qt::LeftButton);
+  EXPECT_LT(timer.elapsed(), 1000 * (PgConnection::kDefaultConnectSeconds + 2));
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(tellsServerIsAway(dialogs.messages()[0].text))
+      << dialogs.messages()[0].text.toStdString();
+  EXPECT_FALSE(program->windows->FormQ.isVisible());
+
+  TestCluster::start();
+  dialogs.clear();
+  dialogs.answerInput(QStringLiteral("四郎"));
+  QString progress;
+  ModalDriver::whenShown(QStringLiteral("FormQ"), [&](QWidget* formQ) {
+    progress = formQ->findChild<QLabel*>(QStringLiteral("LabelProgress"))->text();
+    qobject_cast<QDialog*>(formQ)->reject();
+  });
+  QTest::mouseClick(mainButton("ButtonStart"), Qt::LeftButton);
+  EXPECT_EQ(progress, QStringLiteral("1 / 1"));
+  EXPECT_EQ(count("SELECT count(*) FROM korubera.users"), 1);
 }
 
 TEST_F(ClassroomRestart, ALostFinishIsKeptAndFinishedAtTheNextStartOnce) {
