@@ -22,6 +22,11 @@ GridColumn titled(const QString& field, const QString& title) {
   return column;
 }
 
+// The size the window opens with; the grid's given size belongs to it.
+constexpr QSize kOpeningSize(384, 648);
+constexpr QSize kGridSize(353, 537);
+constexpr int kButtonsTop = 611;
+
 QList<GridColumn> resultColumns(const ResultReport::ReportLayout& layout, const QLocale& locale) {
   GridColumn bookName = titled(Col::BookName, QStringLiteral("問題集名"));
   bookName.visible = false;
@@ -38,10 +43,10 @@ QList<GridColumn> resultColumns(const ResultReport::ReportLayout& layout, const 
 
   GridColumn date = titled(Col::EDate, QStringLiteral("実施日時"));
   date.widthDigits = layout.dateDigits;
-  date.format = [locale](const QVariant& value) {
+  date.format = [](const QVariant& value) {
     // The store hands date-times back as QDateTime or as their ISO text.
     const QDateTime when = value.toDateTime();
-    return when.isValid() ? ReportFormat::resultTime(when, locale) : value.toString();
+    return when.isValid() ? ReportFormat::resultTime(when) : value.toString();
   };
 
   return {bookName, userName, rate, date};
@@ -55,7 +60,8 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
       ctx_(ctx),
       locale_(QLocale::system()),
       results_(ctx.session()),
-      bookList_(ctx.session()) {
+      bookList_(ctx.session()),
+      output_(ctx.dialogs(), this, [this] { return sheet(); }) {
   ui_->setupUi(this);
   setObjectName(layout.objectName);
   setWindowTitle(layout.caption);
@@ -75,6 +81,7 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
   // selects, and applies the first entry itself, so a showing runs the
   // result query exactly as often as its steps say.
   connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, &ResultReport::ComboBox1Change);
+  output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
 }
 
 ResultReport::~ResultReport() = default;
@@ -87,6 +94,26 @@ void ResultReport::showEvent(QShowEvent* event) {
     centred_ = true;
   }
   guarded(ctx_.dialogs(), this, [this] { FormShow(); });
+}
+
+void ResultReport::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const QSize grown = size() - kOpeningSize;
+  ui_->DBGrid1->resize((kGridSize + grown).expandedTo(QSize(0, 0)));
+  for (QWidget* button :
+       {static_cast<QWidget*>(ui_->ButtonCsv), static_cast<QWidget*>(ui_->ButtonPrint)})
+    button->move(button->x(), kButtonsTop + grown.height());
+}
+
+ReportSheet ResultReport::sheet() {
+  // The store hands date-times back as QDateTime or as their ISO text.
+  const auto fileFormat = [this](int column, const QVariant& value) -> std::optional<QString> {
+    if (model_->column(column).field != Col::EDate) return std::nullopt;
+    return ReportFormat::fileTime(value.toDateTime());
+  };
+  return ReportSheet::fromView(ui_->DBGrid1, windowTitle(),
+                               QStringLiteral("問題集: ") + ui_->ComboBox1->currentText(), {},
+                               fileFormat);
 }
 
 void ResultReport::FormShow() {
