@@ -6,9 +6,12 @@
 #include "AppContext.h"
 #include "BookPath.h"
 #include "BookTransfers.h"
+#include "FormEdit.h"
 #include "Guarded.h"
+#include "LearnerHistoryWindow.h"
 #include "Look.h"
 #include "NewBookFile.h"
+#include "QuestionAnalysisWindow.h"
 #include "SelectBook.h"
 #include "Settings.h"
 #include "ui_FormM.h"
@@ -27,7 +30,10 @@ void showModally(QDialog* window) {
 
 TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* formUser,
                QWidget* parent)
-    : QDialog(parent), ctx_(ctx), ui_(std::make_unique<Ui::TFormM>()) {
+    : QDialog(parent),
+      ctx_(ctx),
+      formEdit_(qobject_cast<TFormEdit*>(formEdit)),
+      ui_(std::make_unique<Ui::TFormM>()) {
   ui_->setupUi(this);
   Look::setFont(this, 12);
   Look::setFont(ui_->Label1, 15);
@@ -50,6 +56,18 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   connect(ui_->ButtonImportOld, &QPushButton::clicked, this,
           bookAction(&BookTransfers::importOldFolder));
   connect(ui_->ButtonCheck, &QPushButton::clicked, this, bookAction(&BookTransfers::checkBook));
+  connect(ui_->ButtonAnalysis, &QPushButton::clicked, this, &TFormM::ButtonAnalysisClick);
+  connect(ui_->ButtonHistory, &QPushButton::clicked, this, &TFormM::ButtonHistoryClick);
+}
+
+void TFormM::ButtonAnalysisClick() {
+  if (!analysis_) analysis_ = new QuestionAnalysisWindow(ctx_, formEdit_, this);
+  analysis_->exec();
+}
+
+void TFormM::ButtonHistoryClick() {
+  if (!history_) history_ = new LearnerHistoryWindow(ctx_, this);
+  history_->exec();
 }
 
 TFormM::~TFormM() = default;

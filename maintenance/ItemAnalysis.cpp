@@ -1,6 +1,7 @@
 #include "ItemAnalysis.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <cmath>
 
@@ -62,6 +63,46 @@ QStringList flagsOf(const QuestionStats& stats, const BookBulk::Row& row) {
 }
 
 }  // namespace
+
+QList<BookBulk::Row> bookFromAnswers(const QList<RecordedQuiz>& quizzes) {
+  QMap<qint64, BookBulk::Row> latest;
+  for (const RecordedQuiz& quiz : quizzes) {
+    for (const RecordedAnswer& answer : quiz.answers) {
+      BookBulk::Row row;
+      row.id = answer.shown.questionId;
+      row.question.question = answer.shown.question;
+      row.question.correct = answer.shown.correct;
+      row.question.mistake1 = answer.shown.mistake1;
+      row.question.mistake2 = answer.shown.mistake2;
+      latest.insert(row.id, row);
+    }
+  }
+  return latest.values();
+}
+
+QStringList summaryLines(const BookStats& stats) {
+  const auto number = [](const std::optional<double>& value, int decimals) {
+    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("—");
+  };
+  QStringList lines;
+  lines << QStringLiteral("解答した回: %1　平均正解率: %2%　標準偏差: %3")
+               .arg(stats.quizzes)
+               .arg(number(stats.meanRate, 1), number(stats.rateSpread, 1));
+  if (stats.reliability)
+    lines << QStringLiteral("信頼性係数 (KR-20): %1（全問に答えた %2 回から）")
+                 .arg(number(stats.reliability, 2))
+                 .arg(stats.reliabilityQuizzes);
+  else
+    lines << QStringLiteral("信頼性係数 (KR-20): 計算できません（%1）").arg(stats.reliabilityNote);
+  if (stats.changedAnswers > 0)
+    lines << QStringLiteral(
+                 "問題文か答えが変わる前の解答 %1 件は、集計に含めず「変更前」の列に数えています。")
+                 .arg(stats.changedAnswers);
+  if (stats.removedAnswers > 0)
+    lines << QStringLiteral("今はない問題への解答 %1 件は集計に含めていません。")
+                 .arg(stats.removedAnswers);
+  return lines;
+}
 
 std::optional<double> correlation(const QList<double>& x, const QList<double>& y) {
   const qsizetype n = std::min(x.size(), y.size());

@@ -62,6 +62,15 @@ struct BookStats {
 // `book`: the current rows of the book, in QuestionID order.
 BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes);
 
+// The questions as the answers last showed them, for a book whose file is
+// not at hand (results name a book, not where it lies): per QuestionID the
+// texts of its latest answer, in QuestionID order.
+QList<BookBulk::Row> bookFromAnswers(const QList<RecordedQuiz>& quizzes);
+
+// The lines above the table: quizzes, mean and spread of the rate, the
+// reliability coefficient or why there is none, and the answers not counted.
+QStringList summaryLines(const BookStats& stats);
+
 // Pearson's correlation of two equally long series; none when there are
 // fewer than two pairs or either series does not vary.
 std::optional<double> correlation(const QList<double>& x, const QList<double>& y);

@@ -1,7 +1,6 @@
 #include "ResultReport.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSignalBlocker>
 
@@ -10,6 +9,7 @@
 #include "Look.h"
 #include "QueryModel.h"
 #include "ReportFormat.h"
+#include "ReportLists.h"
 #include "TableLayout.h"
 #include "ui_ResultReport.h"
 
@@ -60,7 +60,6 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
       ctx_(ctx),
       locale_(QLocale::system()),
       results_(ctx.session()),
-      bookList_(ctx.session()),
       output_(ctx.dialogs(), this, [this] { return sheet(); }) {
   ui_->setupUi(this);
   setObjectName(layout.objectName);
@@ -70,7 +69,6 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
   ui_->ComboBox1->move(layout.comboLeft, ui_->ComboBox1->y());
 
   results_.SQL = ReportQueries::results(layout.order);
-  bookList_.SQL = ReportQueries::bookList();
 
   model_ = new QueryModel(results_, guardFor(ctx_.dialogs(), this), this);
   model_->setColumns(resultColumns(layout, locale_));
@@ -125,7 +123,7 @@ void ResultReport::FormShow() {
 
   const QSignalBlocker blocker(ui_->ComboBox1);
   ui_->ComboBox1->clear();
-  ui_->ComboBox1->addItems(readBookNames());
+  ui_->ComboBox1->addItems(readBookNamesWithResults(ctx_.session(), dataFolder()));
   ui_->ComboBox1->setCurrentIndex(0);
   applySelectedBook();
 }
@@ -138,19 +136,6 @@ void ResultReport::applySelectedBook() {
   model_->close();
   results_.setParamText(ReportQueries::kBookNameParam, ui_->ComboBox1->currentText());
   model_->open();
-}
-
-QStringList ResultReport::readBookNames() {
-  bookList_.DatabaseName = dataFolder();
-  const auto closeList = qScopeGuard([this] { bookList_.Close(); });
-  bookList_.Open();
-  QStringList names;
-  while (!bookList_.atEnd()) {
-    const QList<QList<QVariant>> page = bookList_.fetch(QueryModel::kPageSize);
-    if (page.isEmpty()) break;
-    for (const QList<QVariant>& row : page) names.append(row.value(0).toString());
-  }
-  return names;
 }
 
 QString ResultReport::dataFolder() const { return QDir::cleanPath(ctx_.exeFolder()); }

@@ -50,7 +50,6 @@ class ResultReport : public QDialog {
   void ComboBox1Change();
   // Shows the results of the book selected in ComboBox1.
   void applySelectedBook();
-  QStringList readBookNames();
   QString dataFolder() const;
   ReportSheet sheet();
 
@@ -58,7 +57,6 @@ class ResultReport : public QDialog {
   AppContext& ctx_;
   const QLocale locale_;
   TQuery results_;
-  TQuery bookList_;
   QueryModel* model_ = nullptr;
   ReportOutput output_;
   bool centred_ = false;

@@ -232,6 +232,35 @@ TEST(ItemAnalysis, MeanSecondsCountOnlyCountedAnswers) {
   EXPECT_DOUBLE_EQ(*stats.questions[0].meanSeconds, 4.5);
 }
 
+TEST(ItemAnalysis, BookFromAnswersTakesTheLatestTextsInQuestionOrder) {
+  QList<BookBulk::Row> book = bookOf(2);
+  std::swap(book[0], book[1]);  // answered in another order
+  const RecordedQuiz older = quiz(book, "R1");
+  book[1].question.question = QStringLiteral("新しい問1");
+  const RecordedQuiz newer = quiz(book, "-R");
+  const QList<BookBulk::Row> rebuilt = ItemAnalysis::bookFromAnswers({older, newer});
+  ASSERT_EQ(rebuilt.size(), 2);
+  EXPECT_EQ(rebuilt[0].id, 10);
+  EXPECT_EQ(rebuilt[0].question.question, QStringLiteral("新しい問1"));
+  EXPECT_EQ(rebuilt[1].id, 20);
+  // The older answer to question 10 now counts apart.
+  const ItemAnalysis::BookStats stats = ItemAnalysis::analyse(rebuilt, {older, newer});
+  EXPECT_EQ(stats.questions[0].answers, 1);
+  EXPECT_EQ(stats.questions[0].changedAnswers, 1);
+}
+
+TEST(ItemAnalysis, SummarySaysWhatIsLeftOut) {
+  const QList<BookBulk::Row> book = bookOf(2);
+  const QStringList lines = ItemAnalysis::summaryLines(
+      ItemAnalysis::analyse(book, {quiz(book, "RR"), quiz(book, "R1"), quiz(book, "cx")}));
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0], QStringLiteral("解答した回: 2　平均正解率: 75.0%　標準偏差: 25.0"));
+  // Totals 2 and 1, p = 1 and .5: KR-20 = 2 (1 - .25 / .25) = 0.
+  EXPECT_EQ(lines[1], QStringLiteral("信頼性係数 (KR-20): 0.00（全問に答えた 2 回から）"));
+  EXPECT_TRUE(lines[2].contains(QStringLiteral("変わる前の解答 1 件")));
+  EXPECT_TRUE(lines[3].contains(QStringLiteral("今はない問題への解答 1 件")));
+}
+
 TEST(ItemAnalysis, CorrelationOfConstantOrShortSeriesIsNone) {
   EXPECT_FALSE(ItemAnalysis::correlation({1}, {1}));
   EXPECT_FALSE(ItemAnalysis::correlation({1, 1, 1}, {0, 1, 2}));

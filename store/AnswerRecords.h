@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "RecordedAnswers.h"
+
+class TSession;
+
+// Reading the answers the data folder keeps of every quiz: the one place the
+// analyses and a learner's history get answers from.
+namespace AnswerRecords {
+
+struct BookAnswers {
+  bool kept = false;  // the data folder keeps answers at all
+  QList<RecordedQuiz> quizzes;
+};
+
+struct QuizAnswers {
+  bool kept = false;  // answers of this result were kept
+  QList<RecordedAnswer> answers;
+};
+
+// Every kept answer given to the book named `bookName`, grouped by quiz, in
+// the order the results were stored. `exeFolder` is the data folder. Throws
+// StoreError when the answers cannot be read.
+BookAnswers readBookAnswers(const QString& exeFolder, const QString& bookName,
+                            const TSession& session);
+
+// The answers of the quiz that stored `result`, in the order they were
+// given.
+QuizAnswers readQuizAnswers(const QString& exeFolder, const ResultKey& result,
+                            const TSession& session);
+
+}  // namespace AnswerRecords
