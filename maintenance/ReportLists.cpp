@@ -4,8 +4,11 @@
 
 #include "Cp932.h"
 #include "QueryModel.h"
+#include "RecordStatistics.h"
 #include "ReportQueries.h"
+#include "StoreError.h"
 #include "TQuery.h"
+#include "TableFile.h"
 #include "TableLayout.h"
 
 namespace {
@@ -28,6 +31,16 @@ QStringList firstColumn(TSession& session, const QString& folder, const QStringL
 }  // namespace
 
 QStringList readBookNamesWithResults(TSession& session, const QString& folder) {
+  // With current statistics the listing skips through the BookName index one
+  // book at a time. A folder that cannot take them now (read-only, busy) is
+  // listed all the same, only slower; real faults show in the listing.
+  const QString records = TableFile::resolve(folder, QStringLiteral("Krecord.DB"));
+  if (!records.isEmpty()) {
+    try {
+      RecordStatistics::refreshIfStale(records, session);
+    } catch (const StoreError&) {
+    }
+  }
   return firstColumn(session, folder, ReportQueries::bookList());
 }
 
