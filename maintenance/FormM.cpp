@@ -30,10 +30,7 @@ void showModally(QDialog* window) {
 
 TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* formUser,
                QWidget* parent)
-    : QDialog(parent),
-      ctx_(ctx),
-      formEdit_(qobject_cast<TFormEdit*>(formEdit)),
-      ui_(std::make_unique<Ui::TFormM>()) {
+    : QDialog(parent), ctx_(ctx), formEdit_(formEdit), ui_(std::make_unique<Ui::TFormM>()) {
   ui_->setupUi(this);
   Look::setFont(this, 12);
   Look::setFont(ui_->Label1, 15);
@@ -61,7 +58,8 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
 }
 
 void TFormM::ButtonAnalysisClick() {
-  if (!analysis_) analysis_ = new QuestionAnalysisWindow(ctx_, formEdit_, this);
+  if (!analysis_)
+    analysis_ = new QuestionAnalysisWindow(ctx_, qobject_cast<TFormEdit*>(formEdit_), this);
   analysis_->exec();
 }
 

@@ -7,7 +7,6 @@
 class AppContext;
 class LearnerHistoryWindow;
 class QuestionAnalysisWindow;
-class TFormEdit;
 
 namespace Ui {
 class TFormM;
@@ -36,7 +35,8 @@ class TFormM : public QDialog {
   void showCurrentBook();
 
   AppContext& ctx_;
-  TFormEdit* formEdit_;
+  // Not yet made when this window is: only its address may be kept here.
+  QDialog* formEdit_;
   // Made at their first opening and kept, as the other windows are.
   QuestionAnalysisWindow* analysis_ = nullptr;
   LearnerHistoryWindow* history_ = nullptr;
