@@ -2,6 +2,7 @@
 
 #include <QDateTimeAxis>
 #include <QDir>
+#include <QPainter>
 #include <QLineSeries>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -216,7 +217,19 @@ ReportSheet LearnerHistoryWindow::sheet() {
     if (model_->column(column).field != Col::EDate) return std::nullopt;
     return ReportFormat::fileTime(asTime(value));
   };
-  return ReportSheet::fromView(ui_->GridResults, kCaption,
-                               QStringLiteral("ユーザー: ") + ui_->ComboUser->currentText(), {},
-                               fileFormat);
+  ReportSheet sheet =
+      ReportSheet::fromView(ui_->GridResults, kCaption,
+                            QStringLiteral("ユーザー: ") + ui_->ComboUser->currentText(), {},
+                            fileFormat);
+  if (!lines_.isEmpty()) {
+    // Drawn at twice the size it has on the screen, so it prints sharp.
+    QImage chart(chart_->size() * 2, QImage::Format_RGB32);
+    chart.fill(Qt::white);
+    QPainter painter(&chart);
+    painter.setRenderHint(QPainter::Antialiasing);
+    chart_->render(&painter, QRectF(chart.rect()), chart_->viewport()->rect());
+    painter.end();
+    sheet.figure = chart;
+  }
+  return sheet;
 }

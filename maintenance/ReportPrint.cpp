@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
 
 #include "Look.h"
 #include "ReportFormat.h"
@@ -24,7 +25,7 @@ QFont printFont(int points, bool bold = false) {
 }
 
 // The notes and the table, laid out for the printer's resolution.
-void fillDocument(QTextDocument& doc, const ReportSheet& sheet) {
+void fillDocument(QTextDocument& doc, const ReportSheet& sheet, qreal width) {
   QTextCursor cursor(&doc);
   QTextCharFormat plain;
   plain.setFont(printFont(kBodyPoints));
@@ -32,6 +33,16 @@ void fillDocument(QTextDocument& doc, const ReportSheet& sheet) {
   bold.setFontWeight(QFont::Bold);
   for (const QString& note : sheet.notes) {
     cursor.insertText(note, plain);
+    cursor.insertBlock();
+  }
+  if (!sheet.figure.isNull()) {
+    const QUrl name(QStringLiteral("korubera-figure"));
+    doc.addResource(QTextDocument::ImageResource, name, sheet.figure);
+    QTextImageFormat image;
+    image.setName(name.toString());
+    image.setWidth(width);
+    image.setHeight(width * sheet.figure.height() / std::max(1, sheet.figure.width()));
+    cursor.insertImage(image);
     cursor.insertBlock();
   }
   if (sheet.shownHeaders.isEmpty()) return;
@@ -86,7 +97,7 @@ void print(const ReportSheet& sheet, QPrinter& printer, const QDateTime& printed
   doc.setUndoRedoEnabled(false);
   doc.setDefaultFont(smallFont);
   doc.setDocumentMargin(0);
-  fillDocument(doc, sheet);
+  fillDocument(doc, sheet, page.width());
   doc.documentLayout()->setPaintDevice(&printer);
   const QSizeF bodySize(page.width(), page.height() - headerHeight - footerHeight);
   doc.setPageSize(bodySize);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ struct ReportSheet {
   QString title;    // the window's caption
   QString subject;  // "問題集: 歴史", "ユーザー: 佐藤"
   QStringList notes;
+  QImage figure;  // a chart the window shows above its table; printed, not written to CSV
 
   QStringList shownHeaders;
   QList<Qt::Alignment> shownAlignments;

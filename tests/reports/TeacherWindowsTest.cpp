@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -201,6 +202,30 @@ TEST_F(TeacherWindowsTest, HistoryShowsAUsersResultsOldestFirstAndOneChartLinePe
   EXPECT_EQ(model->rowCount(), 1);
   EXPECT_EQ(window.chartLines().value(QStringLiteral("歴史")).size(), 1);
   EXPECT_EQ(window.windowTitle(), QStringLiteral("個人別履歴: 鈴木"));
+}
+
+TEST_F(TeacherWindowsTest, HistoryPrintsItsChartAndItsTable) {
+  const qint64 sato = folder.addUser(QStringLiteral("佐藤"));
+  folder.addResult(sato, QStringLiteral("歴史"), 60, at(3));
+  folder.addResult(sato, QStringLiteral("歴史"), 80, at(4));
+  LearnerHistoryWindow window(ctx);
+  window.show();
+  QTemporaryDir out;
+  const QString pdf = out.filePath(QStringLiteral("history.pdf"));
+  dialogs.answerPrint(pdf);
+  QTest::mouseClick(child<QPushButton>(&window, "ButtonPrint"), Qt::LeftButton);
+  ASSERT_TRUE(QFile::exists(pdf));
+  QProcess images;
+  images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  if (!images.waitForFinished(30000) || !text.waitForFinished(30000))
+    GTEST_SKIP() << "poppler-utils are not installed";
+  // A header of two lines, then one line per image.
+  EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).trimmed().count(u'\n'), 2);
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(QStringLiteral("ユーザー: 佐藤")));
+  EXPECT_TRUE(printed.contains(QStringLiteral("2024/06/04 10:05:09")));
 }
 
 TEST_F(TeacherWindowsTest, HistorySaysWhenAResultsAnswersWereNotKept) {
