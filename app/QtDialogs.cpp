@@ -148,6 +148,17 @@ std::optional<QString> QtDialogs::input(QWidget* parent, const InputRequest& req
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
+  // What a screen reader says of each control.
+  dialog.setAccessibleName(request.caption);
+  dialog.setAccessibleDescription(request.prompt);
+  edit->setAccessibleName(request.prompt);
+  edit->setAccessibleDescription(QStringLiteral("入力して Enter で決定、Esc で取り消します"));
+  ok->setAccessibleName(kOkText);
+  ok->setAccessibleDescription(QStringLiteral("入力した内容で決定します"));
+  QPushButton* cancel = dialog.findChild<QPushButton*>(QStringLiteral("InputCancel"));
+  cancel->setAccessibleName(kCancelText);
+  cancel->setAccessibleDescription(QStringLiteral("入力を取り消します"));
+
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(prompt);
   layout->addWidget(edit);

@@ -46,6 +46,29 @@ TFormEdit::TFormEdit(AppContext& ctx, QWidget* parent)
   ui_->DBNavigator->setConfirmDelete(
       [this](const QString& question) { return Boxes::confirm(ctx_.dialogs(), this, question); });
 
+  // What a screen reader says of each control: the name of its label.
+  setAccessibleName(QStringLiteral("編集"));
+  setAccessibleDescription(QStringLiteral("問題集の問題を一問ずつ追加、変更、削除します"));
+  const struct {
+    QWidget* control;
+    QLabel* label;
+    QString description;
+  } fields[] = {
+      {ui_->DBEdit1, ui_->Label1, QStringLiteral("問題の番号 (自動で付きます)")},
+      {ui_->DBMemo1, ui_->Label2, QStringLiteral("問題の文")},
+      {ui_->DBMemo2, ui_->Label3, QStringLiteral("答えたあとに表示する説明")},
+      {ui_->DBEdit2, ui_->Label4, QStringLiteral("正しい答え")},
+      {ui_->DBEdit3, ui_->Label5, QStringLiteral("一つ目の誤った答え")},
+      {ui_->DBEdit4, ui_->Label6, QStringLiteral("二つ目の誤った答え")},
+  };
+  for (const auto& field : fields) {
+    field.control->setAccessibleName(field.label->text());
+    field.control->setAccessibleDescription(field.description);
+  }
+  ui_->Panel1->setAccessibleName(QStringLiteral("レコード操作"));
+  ui_->Panel1->setAccessibleDescription(
+      QStringLiteral("レコードを移動、挿入、削除、登録するボタン"));
+
   // The panel holds the focus when the window first opens.
   ui_->Panel1->setFocus();
 }

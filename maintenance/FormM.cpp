@@ -35,6 +35,32 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   Look::setFont(this, 12);
   Look::setFont(ui_->Label1, 15);
 
+  // What a screen reader says of each control.
+  setAccessibleName(QStringLiteral("メンテナンス"));
+  setAccessibleDescription(QStringLiteral("集計、問題集の作成と編集"));
+  ui_->EditBook->setAccessibleName(ui_->Label1->text());
+  ui_->EditBook->setAccessibleDescription(QStringLiteral("集計以外の操作の対象となる問題集の名前"));
+  const struct {
+    QPushButton* button;
+    QString description;
+  } buttons[] = {
+      {ui_->ButtonScore, QStringLiteral("問題集ごとの結果を、正解率の高い順に表示します")},
+      {ui_->ButtonUser, QStringLiteral("問題集ごとの結果を、ユーザー別に表示します")},
+      {ui_->ButtonNew, QStringLiteral("ひな形から新しい問題集を作ります")},
+      {ui_->ButtonEdit, QStringLiteral("現在の問題集の問題を編集します")},
+      {ui_->ButtonImport,
+       QStringLiteral(
+           "CSV やタブ区切りのファイルから問題を読み込み、新しい問題集か現在の問題集に加えます")},
+      {ui_->ButtonExport, QStringLiteral("現在の問題集を CSV ファイルに書き出します")},
+      {ui_->ButtonImportOld,
+       QStringLiteral("旧形式のデータフォルダーから問題集、ユーザー、結果を取り込みます")},
+      {ui_->ButtonCheck, QStringLiteral("現在の問題集に誤りのありそうな問題がないか調べます")},
+  };
+  for (const auto& b : buttons) {
+    b.button->setAccessibleName(b.button->text());
+    b.button->setAccessibleDescription(b.description);
+  }
+
   connect(ui_->ButtonScore, &QPushButton::clicked, this, [formScore] { showModally(formScore); });
   connect(ui_->ButtonUser, &QPushButton::clicked, this, [formUser] { showModally(formUser); });
   connect(ui_->ButtonEdit, &QPushButton::clicked, this, [formEdit] { showModally(formEdit); });

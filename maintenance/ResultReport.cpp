@@ -68,6 +68,14 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
   ui_->DBGrid1->setTitleFont(Look::font(12));
   ui_->ComboBox1->move(layout.comboLeft, ui_->ComboBox1->y());
 
+  // What a screen reader says of each control.
+  setAccessibleName(layout.caption);
+  setAccessibleDescription(QStringLiteral("問題集ごとの結果の一覧"));
+  ui_->ComboBox1->setAccessibleName(QStringLiteral("問題集"));
+  ui_->ComboBox1->setAccessibleDescription(QStringLiteral("結果を表示する問題集を選びます"));
+  ui_->DBGrid1->setAccessibleName(layout.caption + QStringLiteral("の結果"));
+  ui_->DBGrid1->setAccessibleDescription(QStringLiteral("ユーザー名、正解率、実施日時の一覧"));
+
   results_.SQL = ReportQueries::results(layout.order);
 
   model_ = new QueryModel(results_, guardFor(ctx_.dialogs(), this), this);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "SafeFile.h"
+#include "SuperJournal.h"
 #include "TSession.h"
 #include "TableFile.h"
 #include "TableProtection.h"
@@ -113,13 +114,14 @@ bool interruptedWrite(const QString& path, const QString& file) {
            QStringLiteral("ジャーナル %1 が通常のファイルではありません").arg(journal));
   if (info.st_size == 0) return false;
   // The journal of a write to several files at once ends by naming a
-  // super-journal, and rolling it back makes SQLite delete the file it
-  // names. The program never writes so; such a journal is not its own.
-  static const QByteArray kJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-  if (readPart(path, journal, -16, 16).endsWith(kJournalMagic))
+  // super-journal, and rolling it back makes SQLite read the journals it
+  // lists and delete it. Only the program's own leftovers, which name files
+  // of this folder alone, are rolled back.
+  const QString refusal = SuperJournal::refusal(
+      readPart(path, journal, -SuperJournal::kTailSize, SuperJournal::kTailSize), file);
+  if (!refusal.isEmpty())
     refuse(path, StoreCause::UnsupportedFormat,
-           QStringLiteral("複数のファイルにまたがる書き込みのジャーナル %1 には対応していません")
-               .arg(journal));
+           QStringLiteral("ジャーナル %1 には対応していません (%2)").arg(journal, refusal));
   return true;
 }
 
