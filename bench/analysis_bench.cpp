@@ -44,9 +44,9 @@ QList<RecordedQuiz> makeQuizzes(const QList<BookBulk::Row>& book, int quizzes) {
       RecordedAnswer answer;
       answer.shown = {row.id, row.question.question, row.question.correct, row.question.mistake1,
                       row.question.mistake2};
-      answer.chosen = random.generateDouble() < ability ? AnswerChoice::Right
-                      : random.bounded(2) == 0          ? AnswerChoice::FirstWrong
-                                                        : AnswerChoice::SecondWrong;
+      answer.chosen = random.generateDouble() < ability ? AnswerKind::Right
+                      : random.bounded(2) == 0          ? AnswerKind::FirstWrong
+                                                        : AnswerKind::SecondWrong;
       answer.position = int(random.bounded(3)) + 1;
       answer.seconds = 2 + random.generateDouble() * 10;
       quiz.answers.append(answer);

@@ -55,6 +55,9 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
       {ui_->ButtonImportOld,
        QStringLiteral("旧形式のデータフォルダーから問題集、ユーザー、結果を取り込みます")},
       {ui_->ButtonCheck, QStringLiteral("現在の問題集に誤りのありそうな問題がないか調べます")},
+      {ui_->ButtonAnalysis,
+       QStringLiteral("問題ごとの正答率、誤答の選ばれ方、識別力と、問題集の信頼性を表示します")},
+      {ui_->ButtonHistory, QStringLiteral("ユーザーを選んで、結果の推移と各回の解答を表示します")},
   };
   for (const auto& b : buttons) {
     b.button->setAccessibleName(b.button->text());

@@ -165,18 +165,18 @@ BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& q
       }
       ++q.answers;
       switch (answer.chosen) {
-        case AnswerChoice::Right:
+        case AnswerKind::Right:
           ++q.right;
           break;
-        case AnswerChoice::FirstWrong:
+        case AnswerKind::FirstWrong:
           ++q.firstWrong;
           break;
-        case AnswerChoice::SecondWrong:
+        case AnswerKind::SecondWrong:
           ++q.secondWrong;
           break;
       }
       work[*found].seconds.add(answer.seconds);
-      counted.append({*found, answer.chosen == AnswerChoice::Right});
+      counted.append({*found, answer.chosen == AnswerKind::Right});
     }
     if (counted.isEmpty()) continue;
 

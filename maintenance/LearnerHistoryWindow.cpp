@@ -2,8 +2,8 @@
 
 #include <QDateTimeAxis>
 #include <QDir>
-#include <QPainter>
 #include <QLineSeries>
+#include <QPainter>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QValueAxis>
@@ -85,6 +85,20 @@ LearnerHistoryWindow::LearnerHistoryWindow(AppContext& ctx, QWidget* parent)
   connect(ui_->ButtonAnswers, &QPushButton::clicked, this, &LearnerHistoryWindow::showAnswers);
   connect(ui_->GridResults, &QTableView::doubleClicked, this, &LearnerHistoryWindow::showAnswers);
   output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
+
+  // What a screen reader says of each control.
+  setAccessibleName(kCaption);
+  setAccessibleDescription(QStringLiteral("ユーザーごとの結果の推移"));
+  ui_->ComboUser->setAccessibleName(ui_->LabelUser->text());
+  ui_->ComboUser->setAccessibleDescription(QStringLiteral("結果を表示するユーザーを選びます"));
+  ui_->GridResults->setAccessibleName(QStringLiteral("結果の一覧"));
+  ui_->GridResults->setAccessibleDescription(
+      QStringLiteral("実施日時、問題集、正解率。ダブルクリックでその回の解答を表示"));
+  chart_->setAccessibleName(QStringLiteral("正解率の推移"));
+  chart_->setAccessibleDescription(QStringLiteral("問題集ごとの正解率の折れ線グラフ"));
+  ui_->ButtonAnswers->setAccessibleName(ui_->ButtonAnswers->text());
+  ui_->ButtonAnswers->setAccessibleDescription(
+      QStringLiteral("選んだ結果の解答を一問ずつ表示します"));
 }
 
 LearnerHistoryWindow::~LearnerHistoryWindow() = default;
@@ -217,10 +231,9 @@ ReportSheet LearnerHistoryWindow::sheet() {
     if (model_->column(column).field != Col::EDate) return std::nullopt;
     return ReportFormat::fileTime(asTime(value));
   };
-  ReportSheet sheet =
-      ReportSheet::fromView(ui_->GridResults, kCaption,
-                            QStringLiteral("ユーザー: ") + ui_->ComboUser->currentText(), {},
-                            fileFormat);
+  ReportSheet sheet = ReportSheet::fromView(
+      ui_->GridResults, kCaption, QStringLiteral("ユーザー: ") + ui_->ComboUser->currentText(), {},
+      fileFormat);
   if (!lines_.isEmpty()) {
     // Drawn at twice the size it has on the screen, so it prints sharp.
     QImage chart(chart_->size() * 2, QImage::Format_RGB32);

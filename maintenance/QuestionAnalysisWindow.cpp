@@ -38,6 +38,15 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(AppContext& ctx, TFormEdit* edito
   connect(ui_->GridQuestions, &QTableView::doubleClicked, this,
           &QuestionAnalysisWindow::openQuestion);
   output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
+
+  // What a screen reader says of each control.
+  setAccessibleName(kCaption);
+  setAccessibleDescription(QStringLiteral("問題集の問題ごとの分析"));
+  ui_->ComboBook->setAccessibleName(ui_->LabelBook->text());
+  ui_->ComboBook->setAccessibleDescription(QStringLiteral("分析する問題集を選びます"));
+  ui_->GridQuestions->setAccessibleName(QStringLiteral("問題ごとの分析"));
+  ui_->GridQuestions->setAccessibleDescription(QStringLiteral(
+      "問題ごとの解答数、正答率、誤答の選ばれた数、識別力、平均時間。ダブルクリックで編集"));
 }
 
 QuestionAnalysisWindow::~QuestionAnalysisWindow() = default;

@@ -12,11 +12,11 @@ enum Column { Id, Question, Chosen, Verdict, Button, Seconds, ColumnCount };
 
 QString chosenText(const RecordedAnswer& answer) {
   switch (answer.chosen) {
-    case AnswerChoice::Right:
+    case AnswerKind::Right:
       return answer.shown.correct;
-    case AnswerChoice::FirstWrong:
+    case AnswerKind::FirstWrong:
       return answer.shown.mistake1;
-    case AnswerChoice::SecondWrong:
+    case AnswerKind::SecondWrong:
       return answer.shown.mistake2;
   }
   return {};
@@ -43,6 +43,13 @@ QuizAnswersWindow::QuizAnswersWindow(Dialogs& dialogs, QWidget* parent)
                                    QStringLiteral("ボタン"), QStringLiteral("秒")});
   grid->verticalHeader()->hide();
   output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
+
+  // What a screen reader says of each control.
+  setAccessibleName(QStringLiteral("解答の一覧"));
+  setAccessibleDescription(QStringLiteral("一回のクイズの解答を一問ずつ表示します"));
+  grid->setAccessibleName(QStringLiteral("解答の一覧"));
+  grid->setAccessibleDescription(
+      QStringLiteral("問題番号、問題、選んだ答え、正誤、押したボタン、かかった秒数"));
 }
 
 QuizAnswersWindow::~QuizAnswersWindow() = default;
@@ -60,7 +67,7 @@ void QuizAnswersWindow::showAnswers(const QString& userName, const ResultKey& re
   grid->setRowCount(int(answers.size()));
   for (int r = 0; r < answers.size(); ++r) {
     const RecordedAnswer& a = answers[r];
-    const bool right = a.chosen == AnswerChoice::Right;
+    const bool right = a.chosen == AnswerKind::Right;
     grid->setItem(r, Id, item(QString::number(a.shown.questionId), true));
     grid->setItem(r, Question,
                   item(QString(a.shown.question).replace(QLatin1Char('\n'), QLatin1Char(' '))));

@@ -18,6 +18,12 @@ ReportOutput::ReportOutput(Dialogs& dialogs, QWidget* window, SheetMaker makeShe
     : dialogs_(dialogs), window_(window), makeSheet_(std::move(makeSheet)) {}
 
 void ReportOutput::attach(QPushButton* csvButton, QPushButton* printButton) {
+  csvButton->setAccessibleName(csvButton->text());
+  csvButton->setAccessibleDescription(
+      QStringLiteral("表示している一覧を CSV ファイルに保存します"));
+  printButton->setAccessibleName(printButton->text());
+  printButton->setAccessibleDescription(
+      QStringLiteral("表示している一覧を印刷するか PDF に保存します"));
   QObject::connect(csvButton, &QPushButton::clicked, window_, [this] { saveCsv(); });
   QObject::connect(printButton, &QPushButton::clicked, window_, [this] { print(); });
 }

@@ -22,14 +22,13 @@ struct QuizAnswers {
 };
 
 // Every kept answer given to the book named `bookName`, grouped by quiz, in
-// the order the results were stored. `exeFolder` is the data folder. Throws
-// StoreError when the answers cannot be read.
-BookAnswers readBookAnswers(const QString& exeFolder, const QString& bookName,
-                            const TSession& session);
+// the order the results were stored (by their time), each quiz's answers in
+// the order of the book. Throws StoreError when the answers cannot be read.
+BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, TSession& session);
 
 // The answers of the quiz that stored `result`, in the order they were
-// given.
-QuizAnswers readQuizAnswers(const QString& exeFolder, const ResultKey& result,
-                            const TSession& session);
+// given; not kept when it has none (a result stored before answers were
+// kept, or by an older version). Throws StoreError.
+QuizAnswers readQuizAnswers(const QString& dataFolder, const ResultKey& result, TSession& session);
 
 }  // namespace AnswerRecords

@@ -4,15 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include "AnswerKind.h"
+
 // What was kept of each answer of a quiz: the question as it was shown, which
 // answer was chosen, on which button and after how long. Plain values, so
 // that the analyses are computed and tested without any table.
-
-enum class AnswerChoice {
-  Right,        // the right answer (Correct)
-  FirstWrong,   // Mistake1
-  SecondWrong,  // Mistake2
-};
 
 // The texts of a question as the quiz showed them.
 struct ShownQuestion {
@@ -27,7 +23,7 @@ struct ShownQuestion {
 
 struct RecordedAnswer {
   ShownQuestion shown;
-  AnswerChoice chosen = AnswerChoice::Right;
+  AnswerKind chosen = AnswerKind::Right;
   int position = 0;    // the button clicked, 1 to 3
   double seconds = 0;  // from showing the question to the answer
 };

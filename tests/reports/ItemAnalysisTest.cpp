@@ -38,9 +38,9 @@ RecordedQuiz quiz(const QList<BookBulk::Row>& book, const char* answers, double 
     answer.shown = {row.id, row.question.question, row.question.correct, row.question.mistake1,
                     row.question.mistake2};
     answer.seconds = seconds;
-    answer.chosen = a == '1'   ? AnswerChoice::FirstWrong
-                    : a == '2' ? AnswerChoice::SecondWrong
-                               : AnswerChoice::Right;
+    answer.chosen = a == '1'   ? AnswerKind::FirstWrong
+                    : a == '2' ? AnswerKind::SecondWrong
+                               : AnswerKind::Right;
     if (a == 'c') answer.shown.question += QStringLiteral("（旧）");
     if (a == 'x') answer.shown.questionId = 9999;
     quiz.answers.append(answer);

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include "AppContext.h"
@@ -18,8 +19,10 @@
 #include "ModalDriver.h"
 #include "QueryModel.h"
 #include "QuestionAnalysisWindow.h"
+#include "ResultStore.h"
 #include "ScriptedDialogs.h"
 #include "SelectBook.h"
+#include "TSession.h"
 #include "TestDataFolder.h"
 
 // The maintenance window's two new buttons, the question analysis window and
@@ -221,8 +224,10 @@ TEST_F(TeacherWindowsTest, HistoryPrintsItsChartAndItsTable) {
   text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
   if (!images.waitForFinished(30000) || !text.waitForFinished(30000))
     GTEST_SKIP() << "poppler-utils are not installed";
-  // A header of two lines, then one line per image.
-  EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).trimmed().count(u'\n'), 2);
+  // A header of two lines, then one line per image (or per part of one, as
+  // the printer may cut a large image into strips): the chart is there.
+  const QString listed = QString::fromUtf8(images.readAllStandardOutput()).trimmed();
+  EXPECT_GE(listed.count(u'\n'), 2) << listed.toStdString();
   const QString printed = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(printed.contains(QStringLiteral("ユーザー: 佐藤")));
   EXPECT_TRUE(printed.contains(QStringLiteral("2024/06/04 10:05:09")));
@@ -276,3 +281,37 @@ TEST_F(TeacherWindowsTest, HistoryAndAnalysisSaveCsv) {
 }
 
 }  // namespace
+
+TEST_F(TeacherWindowsTest, AnalysisAndHistoryShowTheAnswersKeptWithEachResult) {
+  const qint64 sato = folder.addUser(QStringLiteral("佐藤"));
+  const QList<TestQuestion> questions = sampleQuestions(3);
+  FinishedQuiz quiz{sato, QStringLiteral("理科"), 33.3, at(5), {}};
+  for (int no = 1; no <= 3; ++no) {
+    const TestQuestion& q = questions[no - 1];
+    quiz.answers.append({no, no, q.question, q.correct, q.mistake1, q.mistake2,
+                         no == 1 ? AnswerKind::Right : AnswerKind::SecondWrong, 2, 1.5});
+  }
+  TSession session;
+  storeFinishedQuiz(session, folder.exeFolder(), quiz, QuizOrigin::JustFinished);
+
+  QuestionAnalysisWindow analysis(ctx, nullptr);
+  analysis.show();
+  auto* grid = child<QTableView>(&analysis, "GridQuestions");
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QStringLiteral("1"));
+  EXPECT_TRUE(
+      child<QLabel>(&analysis, "LabelSummary")->text().contains(QStringLiteral("解答した回: 1")));
+
+  LearnerHistoryWindow history(ctx);
+  history.show();
+  auto* results = child<DBGrid>(&history, "GridResults");
+  results->setCurrentIndex(results->queryModel()->index(0, 1));
+  int answerRows = -1;
+  ModalDriver::whenShown(QStringLiteral("FormQuizAnswers"), [&](QWidget* window) {
+    answerRows = child<QTableWidget>(window, "GridAnswers")->rowCount();
+    window->close();
+  });
+  QTest::mouseClick(child<QPushButton>(&history, "ButtonAnswers"), Qt::LeftButton);
+  EXPECT_EQ(answerRows, 3);
+  EXPECT_TRUE(dialogs.messages().isEmpty());
+}
