@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
@@ -165,6 +167,13 @@ std::optional<QString> QtDialogs::input(QWidget* parent, const InputRequest& req
 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return edit->text();
+}
+
+bool QtDialogs::print(QWidget* parent, QPrinter& printer) {
+  // Qt's own print dialog offers the system's printers and a PDF file.
+  QPrintDialog dialog(&printer, parent);
+  dialog.setObjectName(QStringLiteral("PrintDialog"));
+  return dialog.exec() == QDialog::Accepted;
 }
 
 QStringList QtDialogs::nameFilters(const QString& filter) {

@@ -58,6 +58,9 @@ echo
 echo "== table store"
 "$bin/korubera_store_bench"
 echo
+echo "== question analysis"
+"$bin/korubera_analysis_bench"
+echo
 echo "== books in and out"
 "$bin/korubera_book_io_bench" ${runs:+"$runs"}
 echo

@@ -1,6 +1,7 @@
 #include "FormEdit.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 #include "AppContext.h"
@@ -108,6 +109,8 @@ void TFormEdit::keyPressEvent(QKeyEvent* event) {
 
 void TFormEdit::FormShow() {
   FormClose();
+  // Asked for this showing only, also when the book fails to open.
+  const auto clearStart = qScopeGuard([this] { startQuestion_.reset(); });
   const QString bookPath = ctx_.book().path();
   setWindowTitle(QStringLiteral("編集:") + ctx_.book().name());
   guarded(ctx_.dialogs(), this, [&] {
@@ -118,6 +121,11 @@ void TFormEdit::FormShow() {
     table->TableName = bookTableFileName(bookName(bookPath));
     table->Open();  // editable, in primary-key (QuestionID) order
     TableSource::requireFields(*table, Layouts::book().fields);
+    if (startQuestion_) {
+      table->SetKey();
+      table->SetKeyField(Col::QuestionID, *startQuestion_);
+      if (!table->GotoKey()) table->First();
+    }
     database_ = std::move(database);
     table_ = std::move(table);
   });

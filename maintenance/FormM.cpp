@@ -7,9 +7,12 @@
 #include "BookPath.h"
 #include "BookPublishing.h"
 #include "BookTransfers.h"
+#include "FormEdit.h"
 #include "Guarded.h"
+#include "LearnerHistoryWindow.h"
 #include "Look.h"
 #include "NewBookFile.h"
+#include "QuestionAnalysisWindow.h"
 #include "SelectBook.h"
 #include "Settings.h"
 #include "TeacherServer.h"
@@ -29,7 +32,7 @@ void showModally(QDialog* window) {
 
 TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* formUser,
                QWidget* parent)
-    : QDialog(parent), ctx_(ctx), ui_(std::make_unique<Ui::TFormM>()) {
+    : QDialog(parent), ctx_(ctx), formEdit_(formEdit), ui_(std::make_unique<Ui::TFormM>()) {
   ui_->setupUi(this);
   Look::setFont(this, 12);
   Look::setFont(ui_->Label1, 15);
@@ -54,6 +57,9 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
       {ui_->ButtonImportOld,
        QStringLiteral("旧形式のデータフォルダーから問題集、ユーザー、結果を取り込みます")},
       {ui_->ButtonCheck, QStringLiteral("現在の問題集に誤りのありそうな問題がないか調べます")},
+      {ui_->ButtonAnalysis,
+       QStringLiteral("問題ごとの正答率、誤答の選ばれ方、識別力と、問題集の信頼性を表示します")},
+      {ui_->ButtonHistory, QStringLiteral("ユーザーを選んで、結果の推移と各回の解答を表示します")},
       {ui_->ButtonPublish, QStringLiteral("現在の問題集を教室のサーバーに公開します")},
   };
   for (const auto& b : buttons) {
@@ -82,7 +88,20 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   connect(ui_->ButtonPublish, &QPushButton::clicked, this, [this] {
     guarded(ctx_.dialogs(), this, [this] { BookPublishing::publishCurrentBook(ctx_, this); });
   });
+  connect(ui_->ButtonAnalysis, &QPushButton::clicked, this, &TFormM::ButtonAnalysisClick);
+  connect(ui_->ButtonHistory, &QPushButton::clicked, this, &TFormM::ButtonHistoryClick);
   showPublishAvailability();
+}
+
+void TFormM::ButtonAnalysisClick() {
+  if (!analysis_)
+    analysis_ = new QuestionAnalysisWindow(ctx_, qobject_cast<TFormEdit*>(formEdit_), this);
+  analysis_->exec();
+}
+
+void TFormM::ButtonHistoryClick() {
+  if (!history_) history_ = new LearnerHistoryWindow(ctx_, this);
+  history_->exec();
 }
 
 TFormM::~TFormM() = default;

@@ -5,14 +5,17 @@
 #include <memory>
 
 class AppContext;
+class LearnerHistoryWindow;
+class QuestionAnalysisWindow;
 
 namespace Ui {
 class TFormM;
 }
 
 // The maintenance window: shows the current book, makes new books from the
-// template, opens the editor and the two result reports, moves questions
-// in and out of books, and publishes the current book on the classroom server.
+// template, opens the editor, the two result reports, the question analysis
+// and a learner's history, moves questions in and out of books, and
+// publishes the current book on the classroom server.
 class TFormM : public QDialog {
   Q_OBJECT
 
@@ -28,11 +31,18 @@ class TFormM : public QDialog {
 
  private:
   void ButtonNewClick();
+  void ButtonAnalysisClick();
+  void ButtonHistoryClick();
   void showCurrentBook();
   // "問題集の公開" needs a classroom server.
   void showPublishAvailability();
 
   AppContext& ctx_;
+  // Not yet made when this window is: only its address may be kept here.
+  QDialog* formEdit_;
+  // Made at their first opening and kept, as the other windows are.
+  QuestionAnalysisWindow* analysis_ = nullptr;
+  LearnerHistoryWindow* history_ = nullptr;
   std::unique_ptr<Ui::TFormM> ui_;
   QString lastNewBookName_;  // filled into the save dialog next time
   bool centred_ = false;

@@ -5,20 +5,22 @@
 #include <QStringList>
 #include <memory>
 
+#include "ReportOutput.h"
 #include "ReportQueries.h"
 #include "TQuery.h"
 
 class AppContext;
 class QueryModel;
-class ServerReports;
+class ReportData;
 namespace Ui {
 class ResultReport;
 }
 
 // The window shared by the two result reports: a drop-down list of every book
 // that has results (ComboBox1) and a grid of the chosen book's results
-// (DBGrid1). The reports differ only in what ReportLayout says. In classroom
-// mode they read the server's results instead of Krecord.DB.
+// (DBGrid1), with buttons below that save the grid as CSV and print it. The
+// reports differ only in what ReportLayout says. In classroom mode they read
+// the server's results instead of Krecord.DB.
 class ResultReport : public QDialog {
   Q_OBJECT
 
@@ -39,6 +41,8 @@ class ResultReport : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The grid takes what the window gains or loses; the buttons stay below it.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Each showing: reopen the results with the book chosen last (none at the
@@ -48,19 +52,17 @@ class ResultReport : public QDialog {
   void ComboBox1Change();
   // Shows the results of the book selected in ComboBox1.
   void applySelectedBook();
-  QStringList readBookNames();
   QString dataFolder() const;
-  // The classroom server's results, when one is configured (made at each
-  // showing, since the settings may have changed); null: the data folder's.
-  ServerReports* server() { return server_.get(); }
+  ReportSheet sheet();
 
   std::unique_ptr<Ui::ResultReport> ui_;
   AppContext& ctx_;
   const QLocale locale_;
   TQuery results_;
-  TQuery bookList_;
   QueryModel* model_ = nullptr;
   ReportQueries::Order order_;
-  std::unique_ptr<ServerReports> server_;
+  // Where the results are read, settled at each showing.
+  std::unique_ptr<ReportData> data_;
+  ReportOutput output_;
   bool centred_ = false;
 };

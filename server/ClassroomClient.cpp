@@ -37,6 +37,26 @@ QDateTime localTime(const PgResult& result, int row, int column) {
   return QDateTime::fromMSecsSinceEpoch(result.toInt(row, column));
 }
 
+// A result's time in milliseconds since the epoch, as results are read
+// and found again.
+#define RESULT_MSECS "(extract(epoch FROM \"EDate\") * 1000)::bigint"
+// What answerRows() reads, from korubera_report."Answers" as a.
+#define ANSWER_COLUMNS                                                                           \
+  "a.\"QuizID\", a.\"UserName\", a.\"BookName\", a.\"Place\", a.\"QuestionID\", a.\"Question\"," \
+  " a.\"Button1\", a.\"Button2\", a.\"Button3\", a.\"AnswerPos\", a.\"ChosenPos\", "             \
+  "a.\"ChosenAnswer\","                                                                          \
+  " a.\"IsRight\", a.\"Seconds\", (extract(epoch FROM a.\"Answered\") * 1000)::bigint"
+
+QList<ResultRow> resultRows(const PgResult& rows) {
+  QList<ResultRow> list;
+  for (int row = 0; row < rows.rows(); ++row)
+    list.append({rows.text(row, 0), rows.text(row, 1), rows.toDouble(row, 2),
+                 localTime(rows, row, 3), rows.toInt(row, 4)});
+  return list;
+}
+
+QList<AnswerRow> answerRows(const PgResult& rows);
+
 }  // namespace
 
 ClassroomClient::ClassroomClient(QString connectionString)
@@ -141,33 +161,67 @@ QStringList ClassroomClient::resultBookNames() {
 }
 
 QList<ResultRow> ClassroomClient::results(const QString& bookName, ResultOrder order) {
-  const char* byRate =
-      "SELECT \"BookName\", \"UserName\", \"Rate\","
-      " (extract(epoch FROM \"EDate\") * 1000)::bigint"
-      " FROM korubera_report.\"Results\" WHERE \"BookName\" = $1"
-      " ORDER BY \"Rate\" DESC";
-  const char* byUser =
-      "SELECT \"BookName\", \"UserName\", \"Rate\","
-      " (extract(epoch FROM \"EDate\") * 1000)::bigint"
-      " FROM korubera_report.\"Results\" WHERE \"BookName\" = $1"
-      " ORDER BY \"UserName\" COLLATE \"C\", \"EDate\"";
-  const PgResult rows =
-      connection().exec(order == ResultOrder::ByRate ? byRate : byUser, {pgText(bookName)});
-  QList<ResultRow> list;
-  for (int row = 0; row < rows.rows(); ++row)
-    list.append(
-        {rows.text(row, 0), rows.text(row, 1), rows.toDouble(row, 2), localTime(rows, row, 3)});
-  return list;
+  const char* byRate = "SELECT \"BookName\", \"UserName\", \"Rate\", " RESULT_MSECS
+                       ", \"UserID\""
+                       " FROM korubera_report.\"Results\" WHERE \"BookName\" = $1"
+                       " ORDER BY \"Rate\" DESC";
+  const char* byUser = "SELECT \"BookName\", \"UserName\", \"Rate\", " RESULT_MSECS
+                       ", \"UserID\""
+                       " FROM korubera_report.\"Results\" WHERE \"BookName\" = $1"
+                       " ORDER BY \"UserName\" COLLATE \"C\", \"EDate\"";
+  return resultRows(
+      connection().exec(order == ResultOrder::ByRate ? byRate : byUser, {pgText(bookName)}));
+}
+
+QStringList ClassroomClient::userNames() {
+  const PgResult rows = connection().exec(
+      "SELECT \"UserName\" FROM korubera_report.\"Kuser\" ORDER BY \"UserName\" COLLATE \"C\"");
+  QStringList names;
+  for (int row = 0; row < rows.rows(); ++row) names.append(rows.text(row, 0));
+  return names;
+}
+
+QList<ResultRow> ClassroomClient::userResults(const QString& userName) {
+  return resultRows(connection().exec("SELECT \"BookName\", \"UserName\", \"Rate\", " RESULT_MSECS
+                                      ", \"UserID\""
+                                      " FROM korubera_report.\"Results\" WHERE \"UserName\" = $1"
+                                      " ORDER BY \"EDate\", \"BookName\" COLLATE \"C\"",
+                                      {pgText(userName)}));
+}
+
+QList<AnswerRow> ClassroomClient::finishedAnswers(const QString& bookName) {
+  return answerRows(
+      connection().exec("SELECT " ANSWER_COLUMNS " FROM korubera_report.\"Answers\" a"
+                        " JOIN korubera_report.\"Results\" r ON r.\"QuizID\" = a.\"QuizID\""
+                        " WHERE a.\"BookName\" = $1"
+                        " ORDER BY r.\"EDate\", a.\"QuizID\", a.\"Place\"",
+                        {pgText(bookName)}));
+}
+
+QList<AnswerRow> ClassroomClient::resultAnswers(qint64 userId, const QString& bookName,
+                                                const QDateTime& stored) {
+  // The result is found by the same milliseconds results() gave of it.
+  return answerRows(connection().exec(
+      "SELECT " ANSWER_COLUMNS
+      " FROM korubera_report.\"Answers\" a"
+      " WHERE a.\"QuizID\" = (SELECT r.\"QuizID\" FROM korubera_report.\"Results\" r"
+      "   WHERE r.\"UserID\" = $1 AND r.\"BookName\" = $2"
+      "   AND (extract(epoch FROM r.\"EDate\") * 1000)::bigint = $3"
+      "   ORDER BY r.\"QuizID\" LIMIT 1)"
+      " ORDER BY a.\"Place\"",
+      {pgInt(userId), pgText(bookName), pgInt(stored.toMSecsSinceEpoch())}));
 }
 
 QList<AnswerRow> ClassroomClient::answers(const QString& bookName) {
-  const PgResult rows = connection().exec(
-      "SELECT \"QuizID\", \"UserName\", \"BookName\", \"Place\", \"QuestionID\", \"Question\","
-      " \"Button1\", \"Button2\", \"Button3\", \"AnswerPos\", \"ChosenPos\", \"ChosenAnswer\","
-      " \"IsRight\", \"Seconds\", (extract(epoch FROM \"Answered\") * 1000)::bigint"
-      " FROM korubera_report.\"Answers\" WHERE \"BookName\" = $1"
-      " ORDER BY \"QuizID\", \"Place\"",
-      {pgText(bookName)});
+  return answerRows(connection().exec("SELECT " ANSWER_COLUMNS " FROM korubera_report.\"Answers\" a"
+                                      " WHERE a.\"BookName\" = $1"
+                                      " ORDER BY a.\"QuizID\", a.\"Place\"",
+                                      {pgText(bookName)}));
+}
+
+namespace {
+
+QList<AnswerRow> answerRows(const PgResult& rows) {
   QList<AnswerRow> list;
   for (int row = 0; row < rows.rows(); ++row) {
     AnswerRow answer;
@@ -188,3 +242,5 @@ QList<AnswerRow> ClassroomClient::answers(const QString& bookName) {
   }
   return list;
 }
+
+}  // namespace

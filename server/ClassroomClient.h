@@ -65,7 +65,8 @@ struct ResultRow {
   QString bookName;
   QString userName;
   double rate = 0;
-  QDateTime stored;  // local time
+  QDateTime stored;  // local time, to the millisecond
+  qint64 userId = 0;
 };
 
 enum class ResultOrder { ByRate, ByUserAndDate };
@@ -127,6 +128,18 @@ class ClassroomClient {
   QStringList resultBookNames();
   QList<Classroom::ResultRow> results(const QString& bookName, Classroom::ResultOrder order);
   QList<Classroom::AnswerRow> answers(const QString& bookName);
+  // Every user name, ascending.
+  QStringList userNames();
+  // The user's results, oldest first (then by book name).
+  QList<Classroom::ResultRow> userResults(const QString& userName);
+  // The answers of the quizzes of `bookName` whose result is stored, in the
+  // order the results were stored, each quiz's in the order given.
+  QList<Classroom::AnswerRow> finishedAnswers(const QString& bookName);
+  // The answers of the quiz that stored the result of `userId` on `bookName`
+  // at `stored` (as results() gives it); none for a result moved in from a
+  // data folder.
+  QList<Classroom::AnswerRow> resultAnswers(qint64 userId, const QString& bookName,
+                                            const QDateTime& stored);
 
   // The connection, connecting again when it has broken.
   PgConnection& connection();

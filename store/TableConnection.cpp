@@ -127,8 +127,11 @@ bool interruptedWrite(const QString& path, const QString& file) {
 
 // Runs the checks on a private copy of the file and its journal, where
 // SQLite rolls the journal back, so that a file that is not ours is refused
-// before its own journal is touched.
-void inspectPrivateCopy(const QString& path, const QString& file, const TSession& session) {
+// before its own journal is touched. Returns false when the journal is gone
+// before it could be copied: it was the journal of another program's write
+// that has ended since, and the file is then opened as it stands, under
+// SQLite's locks.
+bool inspectPrivateCopy(const QString& path, const QString& file, const TSession& session) {
   QTemporaryDir folder;
   if (!folder.isValid())
     refuse(
@@ -136,10 +139,17 @@ void inspectPrivateCopy(const QString& path, const QString& file, const TSession
         QStringLiteral("確かめるための一時フォルダーを作れません (%1)").arg(folder.errorString()));
   const QString copy = folder.filePath(QStringLiteral("table"));
   SafeFile::copy(file, copy);
-  SafeFile::copy(file + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
+  const QString journal = file + QStringLiteral("-journal");
+  try {
+    SafeFile::copy(journal, copy + QStringLiteral("-journal"));
+  } catch (const StoreError&) {
+    if (!QFileInfo::exists(journal)) return false;
+    throw;
+  }
   TableConnection table;
   table.db = SqliteDb::open(copy, kReadWrite, path, StoreAction::Open);
   inspect(table, session);
+  return true;
 }
 
 }  // namespace
@@ -151,8 +161,7 @@ TableConnection openTableFile(const QString& path, TableAccess access, const TSe
            QStringLiteral("WAL モードのファイルには対応していません"));
   // A journal must be rolled back before the file can be read, and only a
   // writer can do that; it may do so once a private copy passed the checks.
-  const bool interrupted = interruptedWrite(path, file);
-  if (interrupted) inspectPrivateCopy(path, file, session);
+  const bool interrupted = interruptedWrite(path, file) && inspectPrivateCopy(path, file, session);
 
   TableConnection table;
   table.db = SqliteDb::open(file, interrupted ? kReadWrite : kReadOnly, path, StoreAction::Open);

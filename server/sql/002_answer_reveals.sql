@@ -67,3 +67,10 @@ $$;
 REVOKE ALL ON FUNCTION korubera_api.answer(uuid, integer, integer, double precision) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION korubera_api.answer(uuid, integer, integer, double precision)
   TO korubera_learner;
+
+-- The reports link a result to the answers of its quiz (none for results
+-- moved in from a data folder). A view may gain columns at its end in place.
+CREATE OR REPLACE VIEW korubera_report."Results" AS
+  SELECT r.book_name AS "BookName", u.user_name AS "UserName", r.rate AS "Rate",
+         r.edate AS "EDate", r.user_id AS "UserID", r.quiz_id AS "QuizID"
+  FROM korubera.results r JOIN korubera.users u ON u.user_id = r.user_id;

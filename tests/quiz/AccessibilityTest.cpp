@@ -14,10 +14,13 @@
 
 #include "../store/QStringPrinter.h"
 #include "DBNavigator.h"
+#include "LearnerHistoryWindow.h"
 #include "LocalQuizSource.h"
 #include "ModalDriver.h"
 #include "Program.h"
 #include "QtDialogs.h"
+#include "QuestionAnalysisWindow.h"
+#include "QuizAnswersWindow.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
 #include "TestDataFolder.h"
@@ -81,16 +84,23 @@ class Accessibility : public ::testing::Test {
 };
 
 TEST_F(Accessibility, TheMainWindowTheMaintenanceWindowTheEditorAndTheReports) {
+  QuestionAnalysisWindow analysis(program->ctx, nullptr);
+  LearnerHistoryWindow history(program->ctx);
+  QuizAnswersWindow answers(dialogs);
   const struct {
     const char* what;
     QWidget* window;
     int controls;  // how many there are to describe
   } cases[] = {
       {"main window", &program->formMenu, 4},
-      {"maintenance window", &windows().FormM, 1 + 9},  // the book name, nine buttons
+      {"maintenance window", &windows().FormM, 1 + 11},  // the book name, eleven buttons
       {"editor", &windows().FormEdit, 6 + 1 + TDBNavigator::kButtonCount},
-      {"ranking", &windows().FormScore, 2},
-      {"per-user report", &windows().FormUser, 2},
+      // the book box and the grid, then saving as CSV and printing
+      {"ranking", &windows().FormScore, 2 + 2},
+      {"per-user report", &windows().FormUser, 2 + 2},
+      {"question analysis", &analysis, 2 + 2},
+      {"learner history", &history, 4 + 2},  // the user, the grid, the chart, the answers
+      {"a quiz's answers", &answers, 1 + 2},
   };
   for (const auto& w : cases) {
     SCOPED_TRACE(w.what);

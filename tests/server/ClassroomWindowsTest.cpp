@@ -18,9 +18,11 @@
 #include "FormM.h"
 #include "FormScore.h"
 #include "FormUser.h"
+#include "LearnerHistoryWindow.h"
 #include "ModalDriver.h"
 #include "PgConnection.h"
 #include "QueryModel.h"
+#include "QuestionAnalysisWindow.h"
 #include "SelectBook.h"
 #include "ServerError.h"
 
@@ -289,6 +291,67 @@ TEST_F(ClassroomTest, ReportsReadTheServersResults) {
   byRate.hide();
   TFormUser byUser(ctx);
   EXPECT_EQ(read(byUser).mid(0, 2), (QStringList{QStringLiteral("国語"), QStringLiteral("理科")}));
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+// The question analysis and a learner's history read the server's answers
+// and results through the same windows; a quiz left unfinished counts for
+// neither.
+TEST_F(ClassroomTest, AnalysisAndHistoryReadTheServersAnswers) {
+  publish(QStringLiteral("理科"), 3);
+  ClassroomClient learner(learner_);
+  // Which places each learner answers rightly.
+  const auto takeQuiz = [&](const QString& name, QList<bool> rightly, bool finish) {
+    const Classroom::QuizStart quiz =
+        learner.startQuiz(learner.registerUser(name), QStringLiteral("理科"));
+    for (int place = 1; place <= rightly.size(); ++place) {
+      const int right = rightButton(place);
+      learner.answer(quiz.token, place, rightly[place - 1] ? right : right % 3 + 1, 2.0);
+    }
+    if (finish) learner.finish(quiz.token);
+  };
+  takeQuiz(QStringLiteral("佐藤"), {true, false, true}, true);
+  takeQuiz(QStringLiteral("鈴木"), {true, true, true}, true);
+  takeQuiz(QStringLiteral("鈴木"), {false}, false);  // left after one answer
+  setServer(QStringLiteral("TeacherConnection"), teacher_);
+  AppContext ctx(folder.exeFolder(), folder.settingsFile(), dialogs);
+
+  QuestionAnalysisWindow analysis(ctx, nullptr);
+  analysis.show();
+  auto* books = analysis.findChild<QComboBox*>(QStringLiteral("ComboBook"));
+  ASSERT_EQ(books->count(), 1);
+  EXPECT_EQ(books->itemText(0), QStringLiteral("理科"));
+  EXPECT_EQ(analysis.stats().quizzes, 2);
+  ASSERT_EQ(analysis.stats().questions.size(), 3);
+  const ItemAnalysis::QuestionStats& second = analysis.stats().questions[1];
+  EXPECT_EQ(second.question, QStringLiteral("理科の問2"));
+  EXPECT_EQ(second.answers, 2);
+  EXPECT_EQ(second.right, 1);
+  EXPECT_EQ(second.firstWrong, 1);  // the button after the right one carries Mistake1
+  analysis.hide();
+
+  LearnerHistoryWindow history(ctx);
+  history.show();
+  auto* users = history.findChild<QComboBox*>(QStringLiteral("ComboUser"));
+  ASSERT_EQ(users->count(), 2);
+  EXPECT_EQ(users->itemText(0), QStringLiteral("佐藤"));
+  auto* grid = history.findChild<DBGrid*>(QStringLiteral("GridResults"));
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  EXPECT_EQ(history.chartLines().value(QStringLiteral("理科")).size(), 1);
+  EXPECT_DOUBLE_EQ(history.chartLines().value(QStringLiteral("理科"))[0].y(), 66.7);
+  grid->setCurrentIndex(grid->model()->index(0, 1));
+  QStringList verdicts;
+  ModalDriver::whenShown(QStringLiteral("FormQuizAnswers"), [&](QWidget* window) {
+    const auto* answers = window->findChild<QTableWidget*>(QStringLiteral("GridAnswers"));
+    for (int row = 0; row < answers->rowCount(); ++row)
+      verdicts << answers->item(row, 1)->text() + ' ' + answers->item(row, 3)->text();
+    qobject_cast<QDialog*>(window)->reject();
+  });
+  QTest::mouseClick(history.findChild<QPushButton*>(QStringLiteral("ButtonAnswers")),
+                    Qt::LeftButton);
+  EXPECT_EQ(verdicts, (QStringList{QStringLiteral("理科の問1 ○"), QStringLiteral("理科の問2 ×"),
+                                   QStringLiteral("理科の問3 ○")}));
+  history.hide();
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "AnswerRecords.h"
+#include "RecordedAnswers.h"
+#include "ReportQueries.h"
+
+class AppContext;
+class ClassroomClient;
+
+// Where the maintenance reports read results and answers: the data folder,
+// or the classroom server when one is configured (TeacherServer). The one
+// place the report windows ask, so that each window is the same in both
+// modes. Whether the server is used is settled when the adapter is made; a
+// window makes one at each showing. Every call throws StoreError (the
+// server's failures as ServerError).
+//
+// In the data folder the result grids page through their own queries; on
+// the server they are filled with the rows given here, in the same columns.
+class ReportData {
+ public:
+  explicit ReportData(AppContext& ctx);
+  ~ReportData();
+
+  bool onServer() const { return !connection_.isEmpty(); }
+  const QString& connectionString() const { return connection_; }
+
+  // Every book name that has results, ascending.
+  QStringList bookNamesWithResults();
+  // Every user name, ascending.
+  QStringList userNames();
+
+  // On the server: a book's results joined with their users' names, in the
+  // columns bookResultColumns() names, in `order`.
+  static QStringList bookResultColumns();
+  QList<QList<QVariant>> bookResults(const QString& bookName, ReportQueries::Order order);
+  // On the server: a user's results in the columns userResultColumns()
+  // names (those of ReportQueries::learnerResults), oldest first.
+  static QStringList userResultColumns();
+  QList<QList<QVariant>> userResults(const QString& userName);
+
+  // Every answer given to `bookName` in a quiz whose result is stored,
+  // grouped by quiz.
+  AnswerRecords::BookAnswers bookAnswers(const QString& bookName);
+  // The answers of the quiz that stored `result`.
+  AnswerRecords::QuizAnswers quizAnswers(const ResultKey& result);
+
+ private:
+  ClassroomClient& server();
+
+  AppContext& ctx_;
+  QString connection_;
+  std::unique_ptr<ClassroomClient> server_;
+};
