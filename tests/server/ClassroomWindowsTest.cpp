@@ -355,4 +355,24 @@ TEST_F(ClassroomTest, AnalysisAndHistoryReadTheServersAnswers) {
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
 }
 
+TEST_F(ClassroomTest, AResultMovedInFromADataFolderHasNoAnswersToShow) {
+  PgConnection admin(admin_);
+  admin.exec(
+      "SELECT * FROM korubera.import_folder('[{\"UserName\": \"古川\"}]'::jsonb,"
+      " '[{\"UserName\": \"古川\", \"BookName\": \"昔の本\", \"Rate\": 40,"
+      " \"EDate\": \"2020-04-01T10:00:00+09:00\"}]'::jsonb)");
+  setServer(QStringLiteral("TeacherConnection"), teacher_);
+  AppContext ctx(folder.exeFolder(), folder.settingsFile(), dialogs);
+  LearnerHistoryWindow history(ctx);
+  history.show();
+  auto* grid = history.findChild<DBGrid*>(QStringLiteral("GridResults"));
+  ASSERT_EQ(grid->model()->rowCount(), 1);
+  grid->setCurrentIndex(grid->model()->index(0, 1));
+  QTest::mouseClick(history.findChild<QPushButton*>(QStringLiteral("ButtonAnswers")),
+                    Qt::LeftButton);
+  EXPECT_EQ(dialogs.messageTexts(),
+            QStringList{QStringLiteral("この結果の解答は記録されていません。")});
+  history.hide();
+}
+
 }  // namespace
