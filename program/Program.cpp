@@ -4,10 +4,13 @@
 #include <QLibraryInfo>
 
 #include "Boxes.h"
+#include "DataFolderDialog.h"
+#include "FirstRun.h"
 #include "Guarded.h"
 #include "Login.h"
 #include "Look.h"
 #include "ResultKeeper.h"
+#include "SampleQuestions.h"
 #include "WordChange.h"
 
 namespace {
@@ -42,11 +45,21 @@ bool Program::startUp() {
   // start-up goes on.
   guarded(ctx.dialogs(), nullptr,
           [this] { WordChange::finishInterrupted(ctx.exeFolder(), ctx.settings()); });
+  if (!prepareDataFolder()) return false;
   if (!formMenu.startUp()) return false;
   // Results an earlier run could not store are stored now; those that still
   // cannot be stay pending for the next chance.
   ResultKeeper(ctx.session(), ctx.exeFolder()).storePending();
   return true;
+}
+
+bool Program::prepareDataFolder() {
+  const FirstRun::Need need = FirstRun::check(ctx.exeFolder(), ctx.settings());
+  if (need == FirstRun::Need::Nothing) return true;
+  QList<DataFolder::Question> sample;
+  if (!guarded(ctx.dialogs(), nullptr, [&] { sample = SampleQuestions::load(); })) return false;
+  DataFolderDialog dialog(need, ctx.exeFolder(), ctx.settings(), sample, ctx.dialogs());
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void Program::createWindows() {

@@ -45,12 +45,15 @@ class Program {
   Program(const QString& exeFolder, const QString& settingsFile, Dialogs& dialogs);
 
   // The start-up checks, the other windows and the main window shown; false
-  // when a shared table is missing and the program must end (exit code 0)
-  // without showing any window.
+  // when a shared table is missing, or the user cancelled making the data
+  // folder, and the program must end (exit code 0) without showing any
+  // window.
   bool start();
 
   // start() in its three steps. startUp() first finishes a change of the
-  // maintenance word that was cut off (WordChange::finishInterrupted).
+  // maintenance word that was cut off (WordChange::finishInterrupted), then
+  // lets the user make the data folder or configure its word again when it
+  // needs that (FirstRun, DataFolderDialog).
   bool startUp();
   void createWindows();
   void show();
@@ -58,4 +61,7 @@ class Program {
   AppContext ctx;
   TFormMenu formMenu;
   std::optional<ModalWindows> windows;
+
+ private:
+  bool prepareDataFolder();
 };

@@ -1,9 +1,11 @@
 // コルベラ: a three-choice quiz program.
 #include <QApplication>
+#include <QStandardPaths>
 #include <cstring>
 #include <iostream>
 
-#include "BookPath.h"
+#include "DataLocation.h"
+#include "InstallPlaces.h"
 #include "Program.h"
 #include "ProgramInfo.h"
 #include "QtDialogs.h"
@@ -12,7 +14,7 @@ namespace {
 
 const char kUsage[] =
     "使い方: korubera [--help | --version]\n"
-    "  コルベラを起動します。\n"
+    "  コルベラを起動します。データフォルダがまだなければ、作成するか尋ねます。\n"
     "  --help     この説明を表示します。\n"
     "  --version  バージョン、ライセンスと使用しているライブラリを表示します。\n";
 
@@ -36,8 +38,11 @@ int main(int argc, char** argv) {
   if (answeredOption(argc, argv)) return 0;
   QApplication app(argc, argv);
   QtDialogs dialogs;
-  Program program(QApplication::applicationDirPath(),
-                  settingsFilePath(QApplication::applicationFilePath()), dialogs);
+  const DataLocation::Location data = DataLocation::locate(
+      {QApplication::applicationFilePath(), QStringLiteral(KORUBERA_INSTALLED_BIN_FOLDER),
+       QStringLiteral(KORUBERA_SYSTEM_SETTINGS_FILE),
+       QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)});
+  Program program(data.folder, data.settingsFile, dialogs);
   if (!program.start()) return 0;
   app.exec();
   return 0;
