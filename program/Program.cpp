@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSettings>
 
 #include "Boxes.h"
 #include "DataFolderDialog.h"
@@ -17,9 +18,13 @@ namespace {
 
 // The application's title (not its display name: Qt would append that to
 // every window caption), the Japanese fonts, and Qt's own Japanese texts for
-// standard buttons and file dialogs whatever the system locale is.
-bool prepareApplication(QTranslator& qtTranslator) {
+// standard buttons and file dialogs whatever the system locale is. Qt's
+// user-wide settings go to `qtUserSettings`.
+bool prepareApplication(QTranslator& qtTranslator, const QString& qtUserSettings) {
   QApplication::setApplicationName(Boxes::kAppTitle);
+  if (!qtUserSettings.isEmpty())
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(format, QSettings::UserScope, qtUserSettings);
   Look::registerFontSubstitutions();
   if (qtTranslator.load(QStringLiteral("qtbase_ja"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -30,7 +35,9 @@ bool prepareApplication(QTranslator& qtTranslator) {
 }  // namespace
 
 Program::Program(const QString& exeFolder, const QString& settingsFile, Dialogs& dialogs)
-    : ctx((prepareApplication(qtTranslator_), exeFolder), settingsFile, dialogs), formMenu(ctx) {}
+    : ctx((prepareApplication(qtTranslator_, qtUserSettings_.path()), exeFolder), settingsFile,
+          dialogs),
+      formMenu(ctx) {}
 
 bool Program::start() {
   if (!startUp()) return false;

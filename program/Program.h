@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <optional>
 
@@ -18,7 +19,11 @@
 // benchmarks and end-to-end tests run the same thing in their own process.
 // Create it after the QApplication.
 class Program {
-  // First, so that it exists before the windows are made.
+  // First, so that they exist before the windows are made. Qt's own user-wide
+  // settings (QtProject.conf, where Qt's file dialog keeps its history and
+  // last folder) go to this scratch folder, removed when the run ends: the
+  // program remembers only what its settings file holds.
+  QTemporaryDir qtUserSettings_;
   QTranslator qtTranslator_;
 
  public:
