@@ -57,6 +57,8 @@ QString version() { return QStringLiteral(KORUBERA_VERSION); }
 
 QString licence() { return QStringLiteral(KORUBERA_LICENSE); }
 
+QString desktopId() { return QStringLiteral(KORUBERA_DESKTOP_ID); }
+
 QList<Library> libraries() {
   QList<Library> list{
       {QStringLiteral("Qt"), QString::fromLatin1(qVersion())},

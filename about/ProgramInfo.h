@@ -14,6 +14,8 @@ inline const QString kCredit = QStringLiteral("© 2026 コルベラ開発班");
 QString version();
 // The licence as an SPDX expression, "GPL-3.0-or-later".
 QString licence();
+// The desktop entry's and AppStream component's id, without ".desktop".
+QString desktopId();
 
 struct Library {
   QString name;

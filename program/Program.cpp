@@ -10,6 +10,7 @@
 #include "Guarded.h"
 #include "Login.h"
 #include "Look.h"
+#include "ProgramInfo.h"
 #include "ResultKeeper.h"
 #include "SampleQuestions.h"
 #include "WordChange.h"
@@ -17,11 +18,13 @@
 namespace {
 
 // The application's title (not its display name: Qt would append that to
-// every window caption), the Japanese fonts, and Qt's own Japanese texts for
-// standard buttons and file dialogs whatever the system locale is. Qt's
-// user-wide settings go to `qtUserSettings`.
+// every window caption), the desktop entry its windows belong to, the
+// Japanese fonts, and Qt's own Japanese texts for standard buttons and file
+// dialogs whatever the system locale is. Qt's user-wide settings go to
+// `qtUserSettings`.
 bool prepareApplication(QTranslator& qtTranslator, const QString& qtUserSettings) {
   QApplication::setApplicationName(Boxes::kAppTitle);
+  QGuiApplication::setDesktopFileName(ProgramInfo::desktopId());
   if (!qtUserSettings.isEmpty())
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
       QSettings::setPath(format, QSettings::UserScope, qtUserSettings);

@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-charts-dev
   libsqlite3-dev libicu-dev libsodium-dev libgtest-dev pxlib-dev
   fonts-ipafont-gothic fonts-noto-cjk
   xvfb xauth imagemagick sqlite3
   clang libclang-rt-14-dev clang-format git
   postgresql-15 libpq-dev
+  librsvg2-bin desktop-file-utils appstream man-db
+  dpkg-dev file x11-utils
 )
 
 missing=()
