@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 // The platform dialogs the windows use, behind one small interface: the real
@@ -55,4 +56,7 @@ class Dialogs {
   virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
   // The entered text, or nothing when the user cancelled.
   virtual std::optional<QString> input(QWidget* parent, const InputRequest& request) = 0;
+  // Asks which printer (or PDF file) and how, and sets `printer` up for it;
+  // false when the user cancelled.
+  virtual bool print(QWidget* parent, QPrinter& printer) = 0;
 };

@@ -65,6 +65,19 @@ TFormMenu::TFormMenu(AppContext& ctx, QWidget* parent)
   about->setShortcutContext(Qt::WidgetShortcut);
   connect(about, &QAction::triggered, this, &TFormMenu::showAbout);
 
+  // What a screen reader says of each control.
+  setAccessibleName(QStringLiteral("コルベラ"));
+  setAccessibleDescription(QStringLiteral("問題集を選んで、クイズを始めます"));
+  ui_->EditBook->setAccessibleName(ui_->Label1->text());
+  ui_->EditBook->setAccessibleDescription(QStringLiteral("クイズに使う問題集の名前"));
+  ui_->ButtonSelect->setAccessibleName(ui_->ButtonSelect->text());
+  ui_->ButtonSelect->setAccessibleDescription(
+      QStringLiteral("クイズに使う問題集のファイルを選びます"));
+  ui_->ButtonStart->setAccessibleName(ui_->ButtonStart->text());
+  ui_->ButtonStart->setAccessibleDescription(QStringLiteral("名前を入力して、クイズを始めます"));
+  ui_->ButtonEnd->setAccessibleName(ui_->ButtonEnd->text());
+  ui_->ButtonEnd->setAccessibleDescription(QStringLiteral("コルベラを終わります"));
+
   connect(ui_->ButtonSelect, &QPushButton::clicked, this, &TFormMenu::ButtonSelectClick);
   connect(ui_->ButtonStart, &QPushButton::clicked, this, &TFormMenu::ButtonStartClick);
   connect(ui_->ButtonEnd, &QPushButton::clicked, this, &TFormMenu::ButtonEndClick);

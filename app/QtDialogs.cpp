@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
@@ -146,6 +148,17 @@ std::optional<QString> QtDialogs::input(QWidget* parent, const InputRequest& req
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
+  // What a screen reader says of each control.
+  dialog.setAccessibleName(request.caption);
+  dialog.setAccessibleDescription(request.prompt);
+  edit->setAccessibleName(request.prompt);
+  edit->setAccessibleDescription(QStringLiteral("入力して Enter で決定、Esc で取り消します"));
+  ok->setAccessibleName(kOkText);
+  ok->setAccessibleDescription(QStringLiteral("入力した内容で決定します"));
+  QPushButton* cancel = dialog.findChild<QPushButton*>(QStringLiteral("InputCancel"));
+  cancel->setAccessibleName(kCancelText);
+  cancel->setAccessibleDescription(QStringLiteral("入力を取り消します"));
+
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(prompt);
   layout->addWidget(edit);
@@ -154,6 +167,13 @@ std::optional<QString> QtDialogs::input(QWidget* parent, const InputRequest& req
 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return edit->text();
+}
+
+bool QtDialogs::print(QWidget* parent, QPrinter& printer) {
+  // Qt's own print dialog offers the system's printers and a PDF file.
+  QPrintDialog dialog(&printer, parent);
+  dialog.setObjectName(QStringLiteral("PrintDialog"));
+  return dialog.exec() == QDialog::Accepted;
 }
 
 QStringList QtDialogs::nameFilters(const QString& filter) {

@@ -14,6 +14,7 @@ class QtDialogs : public Dialogs {
   std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> input(QWidget* parent, const InputRequest& request) override;
+  bool print(QWidget* parent, QPrinter& printer) override;
 
   // Turns a filter of the form "description|patterns|description|patterns"
   // (patterns separated by ";") into Qt name filters "description(patterns)".

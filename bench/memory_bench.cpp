@@ -31,6 +31,7 @@
 #include "ProbeRun.h"
 #include "ProcMemory.h"
 #include "Program.h"
+#include "RightAnswer.h"
 #include "SelectBook.h"
 #include "Spawn.h"
 #include "StoreError.h"
@@ -46,7 +47,7 @@ void answer(TFormQ& formQ, int questions) {
       if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
         dialog->accept();
     });
-    formQ.Judge(k % 2 == 0 ? formQ.AnswerPos() : formQ.AnswerPos() % 3 + 1);
+    formQ.Judge(k % 2 == 0 ? rightButton(formQ) : rightButton(formQ) % 3 + 1);
     formQ.DispQuestion();
     waitUntilIdle();
   }

@@ -58,5 +58,12 @@ echo
 echo "== table store"
 "$bin/korubera_store_bench"
 echo
+echo "== question analysis"
+"$bin/korubera_analysis_bench"
+echo
 echo "== books in and out"
 "$bin/korubera_book_io_bench" ${runs:+"$runs"}
+echo
+# Last: it adds results and answers to the data.
+echo "== answers kept"
+"$bin/korubera_answer_bench" "$root" ${runs:+"$runs"}

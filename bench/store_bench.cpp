@@ -20,6 +20,7 @@
 
 #include "DataFolder.h"
 #include "MaintenanceWord.h"
+#include "RecordStatistics.h"
 #include "TDatabase.h"
 #include "TQuery.h"
 #include "TSession.h"
@@ -220,7 +221,27 @@ int main(int argc, char** argv) {
     query.Open();
     if (query.fetch(1000).size() != 100) std::exit(1);
   });
-  std::printf("book list query over 1,000,000 results: %.1f ms\n", bookList);
+  std::printf("book list query over 1,000,000 results, no statistics: %.1f ms\n", bookList);
+  query.Close();
+
+  // What the reports do before their first book list on this folder: write
+  // the planner's statistics once; the unchanged query then seeks once per
+  // book.
+  const QString records = dir.filePath(QStringLiteral("Krecord.DB"));
+  QElapsedTimer analysing;
+  analysing.start();
+  if (!RecordStatistics::refreshIfStale(records, session)) std::exit(1);
+  const double statistics = analysing.nsecsElapsed() / 1e6;
+  const double check = medianMs(5, [&] { RecordStatistics::refreshIfStale(records, session); });
+  const double bookListWithStatistics = medianMs(5, [&] {
+    query.Close();
+    query.Open();
+    if (query.fetch(1000).size() != 100) std::exit(1);
+  });
+  std::printf("statistics written once (ANALYZE): %.1f ms; checking them later: %.2f ms\n",
+              statistics, check);
+  std::printf("book list query over 1,000,000 results, with statistics: %.1f ms\n",
+              bookListWithStatistics);
   query.Close();
 
   std::printf("peak RSS (VmHWM): %s\n", qPrintable(peakRss()));

@@ -27,6 +27,7 @@
 #include "NullDialogs.h"
 #include "Program.h"
 #include "ReportQueries.h"
+#include "RightAnswer.h"
 #include "SelectBook.h"
 #include "Spawn.h"
 #include "StoreError.h"
@@ -107,7 +108,7 @@ void runQuiz(TFormQ& formQ, int steps, QuizTimes& times) {
   std::vector<double> step, paintedStep;
   for (int k = 0; k < steps; ++k) {
     // Right and wrong answers alternate.
-    const int position = k % 2 == 0 ? formQ.AnswerPos() : formQ.AnswerPos() % 3 + 1;
+    const int position = k % 2 == 0 ? rightButton(formQ) : rightButton(formQ) % 3 + 1;
     const QString before = question->text();
     closeFeedbackAtOnce();
     const qint64 start = Bench::monotonicNs();

@@ -109,6 +109,9 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
     auto* button = new QPushButton(this);
     button->setObjectName(QLatin1String(infoOf(which).objectName));
     button->setToolTip(infoOf(which).hint);
+    // The button shows a glyph only; a screen reader says its hint.
+    button->setAccessibleName(infoOf(which).hint);
+    button->setAccessibleDescription(QStringLiteral("レコード操作のボタン"));
     button->setIcon(glyph(which));
     button->setFixedSize(24, 25);
     button->setFocusPolicy(Qt::NoFocus);
@@ -117,6 +120,8 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
     layout->addWidget(button);
     buttons_.append(button);
   }
+  setAccessibleName(QStringLiteral("レコード操作"));
+  setAccessibleDescription(QStringLiteral("レコードを移動、挿入、削除、登録するボタン"));
   updateButtons();
 }
 

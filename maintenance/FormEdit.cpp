@@ -1,6 +1,7 @@
 #include "FormEdit.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 #include "AppContext.h"
@@ -45,6 +46,29 @@ TFormEdit::TFormEdit(AppContext& ctx, QWidget* parent)
   ui_->DBNavigator->setConfirmDelete(
       [this](const QString& question) { return Boxes::confirm(ctx_.dialogs(), this, question); });
 
+  // What a screen reader says of each control: the name of its label.
+  setAccessibleName(QStringLiteral("編集"));
+  setAccessibleDescription(QStringLiteral("問題集の問題を一問ずつ追加、変更、削除します"));
+  const struct {
+    QWidget* control;
+    QLabel* label;
+    QString description;
+  } fields[] = {
+      {ui_->DBEdit1, ui_->Label1, QStringLiteral("問題の番号 (自動で付きます)")},
+      {ui_->DBMemo1, ui_->Label2, QStringLiteral("問題の文")},
+      {ui_->DBMemo2, ui_->Label3, QStringLiteral("答えたあとに表示する説明")},
+      {ui_->DBEdit2, ui_->Label4, QStringLiteral("正しい答え")},
+      {ui_->DBEdit3, ui_->Label5, QStringLiteral("一つ目の誤った答え")},
+      {ui_->DBEdit4, ui_->Label6, QStringLiteral("二つ目の誤った答え")},
+  };
+  for (const auto& field : fields) {
+    field.control->setAccessibleName(field.label->text());
+    field.control->setAccessibleDescription(field.description);
+  }
+  ui_->Panel1->setAccessibleName(QStringLiteral("レコード操作"));
+  ui_->Panel1->setAccessibleDescription(
+      QStringLiteral("レコードを移動、挿入、削除、登録するボタン"));
+
   // The panel holds the focus when the window first opens.
   ui_->Panel1->setFocus();
 }
@@ -85,6 +109,8 @@ void TFormEdit::keyPressEvent(QKeyEvent* event) {
 
 void TFormEdit::FormShow() {
   FormClose();
+  // Asked for this showing only, also when the book fails to open.
+  const auto clearStart = qScopeGuard([this] { startQuestion_.reset(); });
   const QString bookPath = ctx_.book().path();
   setWindowTitle(QStringLiteral("編集:") + ctx_.book().name());
   guarded(ctx_.dialogs(), this, [&] {
@@ -95,6 +121,11 @@ void TFormEdit::FormShow() {
     table->TableName = bookTableFileName(bookName(bookPath));
     table->Open();  // editable, in primary-key (QuestionID) order
     TableSource::requireFields(*table, Layouts::book().fields);
+    if (startQuestion_) {
+      table->SetKey();
+      table->SetKeyField(Col::QuestionID, *startQuestion_);
+      if (!table->GotoKey()) table->First();
+    }
     database_ = std::move(database);
     table_ = std::move(table);
   });

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 #include "TableSource.h"
 
@@ -23,6 +24,10 @@ class TFormEdit : public QDialog {
  public:
   explicit TFormEdit(AppContext& ctx, QWidget* parent = nullptr);
   ~TFormEdit() override;
+
+  // The next showing opens on the question `questionId` instead of the first
+  // row (when the book has it).
+  void showQuestionNext(qint64 questionId) { startQuestion_ = questionId; }
 
   // The data source of the controls (for the navigator's state and tests).
   const TableSource& source() const { return source_; }
@@ -50,5 +55,6 @@ class TFormEdit : public QDialog {
   TableSource source_;
   std::unique_ptr<TDatabase> database_;
   std::unique_ptr<TTable> table_;
+  std::optional<qint64> startQuestion_;
   bool centred_ = false;
 };

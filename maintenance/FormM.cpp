@@ -6,9 +6,12 @@
 #include "AppContext.h"
 #include "BookPath.h"
 #include "BookTransfers.h"
+#include "FormEdit.h"
 #include "Guarded.h"
+#include "LearnerHistoryWindow.h"
 #include "Look.h"
 #include "NewBookFile.h"
+#include "QuestionAnalysisWindow.h"
 #include "SelectBook.h"
 #include "Settings.h"
 #include "ui_FormM.h"
@@ -27,10 +30,39 @@ void showModally(QDialog* window) {
 
 TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* formUser,
                QWidget* parent)
-    : QDialog(parent), ctx_(ctx), ui_(std::make_unique<Ui::TFormM>()) {
+    : QDialog(parent), ctx_(ctx), formEdit_(formEdit), ui_(std::make_unique<Ui::TFormM>()) {
   ui_->setupUi(this);
   Look::setFont(this, 12);
   Look::setFont(ui_->Label1, 15);
+
+  // What a screen reader says of each control.
+  setAccessibleName(QStringLiteral("メンテナンス"));
+  setAccessibleDescription(QStringLiteral("集計、問題集の作成と編集"));
+  ui_->EditBook->setAccessibleName(ui_->Label1->text());
+  ui_->EditBook->setAccessibleDescription(QStringLiteral("集計以外の操作の対象となる問題集の名前"));
+  const struct {
+    QPushButton* button;
+    QString description;
+  } buttons[] = {
+      {ui_->ButtonScore, QStringLiteral("問題集ごとの結果を、正解率の高い順に表示します")},
+      {ui_->ButtonUser, QStringLiteral("問題集ごとの結果を、ユーザー別に表示します")},
+      {ui_->ButtonNew, QStringLiteral("ひな形から新しい問題集を作ります")},
+      {ui_->ButtonEdit, QStringLiteral("現在の問題集の問題を編集します")},
+      {ui_->ButtonImport,
+       QStringLiteral(
+           "CSV やタブ区切りのファイルから問題を読み込み、新しい問題集か現在の問題集に加えます")},
+      {ui_->ButtonExport, QStringLiteral("現在の問題集を CSV ファイルに書き出します")},
+      {ui_->ButtonImportOld,
+       QStringLiteral("旧形式のデータフォルダーから問題集、ユーザー、結果を取り込みます")},
+      {ui_->ButtonCheck, QStringLiteral("現在の問題集に誤りのありそうな問題がないか調べます")},
+      {ui_->ButtonAnalysis,
+       QStringLiteral("問題ごとの正答率、誤答の選ばれ方、識別力と、問題集の信頼性を表示します")},
+      {ui_->ButtonHistory, QStringLiteral("ユーザーを選んで、結果の推移と各回の解答を表示します")},
+  };
+  for (const auto& b : buttons) {
+    b.button->setAccessibleName(b.button->text());
+    b.button->setAccessibleDescription(b.description);
+  }
 
   connect(ui_->ButtonScore, &QPushButton::clicked, this, [formScore] { showModally(formScore); });
   connect(ui_->ButtonUser, &QPushButton::clicked, this, [formUser] { showModally(formUser); });
@@ -50,6 +82,19 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   connect(ui_->ButtonImportOld, &QPushButton::clicked, this,
           bookAction(&BookTransfers::importOldFolder));
   connect(ui_->ButtonCheck, &QPushButton::clicked, this, bookAction(&BookTransfers::checkBook));
+  connect(ui_->ButtonAnalysis, &QPushButton::clicked, this, &TFormM::ButtonAnalysisClick);
+  connect(ui_->ButtonHistory, &QPushButton::clicked, this, &TFormM::ButtonHistoryClick);
+}
+
+void TFormM::ButtonAnalysisClick() {
+  if (!analysis_)
+    analysis_ = new QuestionAnalysisWindow(ctx_, qobject_cast<TFormEdit*>(formEdit_), this);
+  analysis_->exec();
+}
+
+void TFormM::ButtonHistoryClick() {
+  if (!history_) history_ = new LearnerHistoryWindow(ctx_, this);
+  history_->exec();
 }
 
 TFormM::~TFormM() = default;

@@ -5,14 +5,16 @@
 #include <memory>
 
 class AppContext;
+class LearnerHistoryWindow;
+class QuestionAnalysisWindow;
 
 namespace Ui {
 class TFormM;
 }
 
 // The maintenance window: shows the current book, makes new books from the
-// template, opens the editor and the two result reports, and moves questions
-// in and out of books.
+// template, opens the editor, the two result reports, the question analysis
+// and a learner's history, and moves questions in and out of books.
 class TFormM : public QDialog {
   Q_OBJECT
 
@@ -28,9 +30,16 @@ class TFormM : public QDialog {
 
  private:
   void ButtonNewClick();
+  void ButtonAnalysisClick();
+  void ButtonHistoryClick();
   void showCurrentBook();
 
   AppContext& ctx_;
+  // Not yet made when this window is: only its address may be kept here.
+  QDialog* formEdit_;
+  // Made at their first opening and kept, as the other windows are.
+  QuestionAnalysisWindow* analysis_ = nullptr;
+  LearnerHistoryWindow* history_ = nullptr;
   std::unique_ptr<Ui::TFormM> ui_;
   QString lastNewBookName_;  // filled into the save dialog next time
   bool centred_ = false;

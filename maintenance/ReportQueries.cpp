@@ -24,4 +24,23 @@ QStringList results(Order order) {
   };
 }
 
+QStringList userNames() {
+  return {
+      QStringLiteral("SELECT Kuser.\"UserName\""),
+      QStringLiteral("FROM \"Kuser.DB\" Kuser"),
+      QStringLiteral("ORDER BY Kuser.\"UserName\""),
+  };
+}
+
+QStringList learnerResults() {
+  return {
+      QStringLiteral("SELECT Krecord.\"UserID\" , Krecord.\"EDate\" , Krecord.\"BookName\" , "),
+      QStringLiteral(" Krecord.\"Rate\""),
+      QStringLiteral("FROM \"Krecord.DB\" Krecord , \"Kuser.DB\" Kuser"),
+      QStringLiteral("WHERE ( Kuser.UserID = Krecord.UserID )"),
+      QStringLiteral(" And Kuser.\"UserName\" = :parUserName"),
+      QStringLiteral("ORDER BY Krecord.\"EDate\" , Krecord.\"BookName\""),
+  };
+}
+
 }  // namespace ReportQueries

@@ -22,4 +22,11 @@ QStringList bookList();
 // names: BookName, UserName, Rate, EDate.
 QStringList results(Order order);
 
+// A learner's history: every user name, ascending; and the results of the
+// user named by the parameter kUserNameParam, oldest first: UserID, EDate,
+// BookName, Rate.
+inline const QString kUserNameParam = QStringLiteral("parUserName");
+QStringList userNames();
+QStringList learnerResults();
+
 }  // namespace ReportQueries

@@ -1,7 +1,6 @@
 #include "ResultReport.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSignalBlocker>
 
@@ -10,6 +9,7 @@
 #include "Look.h"
 #include "QueryModel.h"
 #include "ReportFormat.h"
+#include "ReportLists.h"
 #include "TableLayout.h"
 #include "ui_ResultReport.h"
 
@@ -21,6 +21,11 @@ GridColumn titled(const QString& field, const QString& title) {
   column.title = title;
   return column;
 }
+
+// The size the window opens with; the grid's given size belongs to it.
+constexpr QSize kOpeningSize(384, 648);
+constexpr QSize kGridSize(353, 537);
+constexpr int kButtonsTop = 611;
 
 QList<GridColumn> resultColumns(const ResultReport::ReportLayout& layout, const QLocale& locale) {
   GridColumn bookName = titled(Col::BookName, QStringLiteral("問題集名"));
@@ -38,10 +43,10 @@ QList<GridColumn> resultColumns(const ResultReport::ReportLayout& layout, const 
 
   GridColumn date = titled(Col::EDate, QStringLiteral("実施日時"));
   date.widthDigits = layout.dateDigits;
-  date.format = [locale](const QVariant& value) {
+  date.format = [](const QVariant& value) {
     // The store hands date-times back as QDateTime or as their ISO text.
     const QDateTime when = value.toDateTime();
-    return when.isValid() ? ReportFormat::resultTime(when, locale) : value.toString();
+    return when.isValid() ? ReportFormat::resultTime(when) : value.toString();
   };
 
   return {bookName, userName, rate, date};
@@ -55,7 +60,7 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
       ctx_(ctx),
       locale_(QLocale::system()),
       results_(ctx.session()),
-      bookList_(ctx.session()) {
+      output_(ctx.dialogs(), this, [this] { return sheet(); }) {
   ui_->setupUi(this);
   setObjectName(layout.objectName);
   setWindowTitle(layout.caption);
@@ -63,8 +68,15 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
   ui_->DBGrid1->setTitleFont(Look::font(12));
   ui_->ComboBox1->move(layout.comboLeft, ui_->ComboBox1->y());
 
+  // What a screen reader says of each control.
+  setAccessibleName(layout.caption);
+  setAccessibleDescription(QStringLiteral("問題集ごとの結果の一覧"));
+  ui_->ComboBox1->setAccessibleName(QStringLiteral("問題集"));
+  ui_->ComboBox1->setAccessibleDescription(QStringLiteral("結果を表示する問題集を選びます"));
+  ui_->DBGrid1->setAccessibleName(layout.caption + QStringLiteral("の結果"));
+  ui_->DBGrid1->setAccessibleDescription(QStringLiteral("ユーザー名、正解率、実施日時の一覧"));
+
   results_.SQL = ReportQueries::results(layout.order);
-  bookList_.SQL = ReportQueries::bookList();
 
   model_ = new QueryModel(results_, guardFor(ctx_.dialogs(), this), this);
   model_->setColumns(resultColumns(layout, locale_));
@@ -75,6 +87,7 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
   // selects, and applies the first entry itself, so a showing runs the
   // result query exactly as often as its steps say.
   connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, &ResultReport::ComboBox1Change);
+  output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
 }
 
 ResultReport::~ResultReport() = default;
@@ -89,6 +102,26 @@ void ResultReport::showEvent(QShowEvent* event) {
   guarded(ctx_.dialogs(), this, [this] { FormShow(); });
 }
 
+void ResultReport::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const QSize grown = size() - kOpeningSize;
+  ui_->DBGrid1->resize((kGridSize + grown).expandedTo(QSize(0, 0)));
+  for (QWidget* button :
+       {static_cast<QWidget*>(ui_->ButtonCsv), static_cast<QWidget*>(ui_->ButtonPrint)})
+    button->move(button->x(), kButtonsTop + grown.height());
+}
+
+ReportSheet ResultReport::sheet() {
+  // The store hands date-times back as QDateTime or as their ISO text.
+  const auto fileFormat = [this](int column, const QVariant& value) -> std::optional<QString> {
+    if (model_->column(column).field != Col::EDate) return std::nullopt;
+    return ReportFormat::fileTime(value.toDateTime());
+  };
+  return ReportSheet::fromView(ui_->DBGrid1, windowTitle(),
+                               QStringLiteral("問題集: ") + ui_->ComboBox1->currentText(), {},
+                               fileFormat);
+}
+
 void ResultReport::FormShow() {
   // An error in any step ends the showing there: when the results cannot be
   // opened, the list keeps the entries of the previous showing.
@@ -98,7 +131,7 @@ void ResultReport::FormShow() {
 
   const QSignalBlocker blocker(ui_->ComboBox1);
   ui_->ComboBox1->clear();
-  ui_->ComboBox1->addItems(readBookNames());
+  ui_->ComboBox1->addItems(readBookNamesWithResults(ctx_.session(), dataFolder()));
   ui_->ComboBox1->setCurrentIndex(0);
   applySelectedBook();
 }
@@ -111,19 +144,6 @@ void ResultReport::applySelectedBook() {
   model_->close();
   results_.setParamText(ReportQueries::kBookNameParam, ui_->ComboBox1->currentText());
   model_->open();
-}
-
-QStringList ResultReport::readBookNames() {
-  bookList_.DatabaseName = dataFolder();
-  const auto closeList = qScopeGuard([this] { bookList_.Close(); });
-  bookList_.Open();
-  QStringList names;
-  while (!bookList_.atEnd()) {
-    const QList<QList<QVariant>> page = bookList_.fetch(QueryModel::kPageSize);
-    if (page.isEmpty()) break;
-    for (const QList<QVariant>& row : page) names.append(row.value(0).toString());
-  }
-  return names;
 }
 
 QString ResultReport::dataFolder() const { return QDir::cleanPath(ctx_.exeFolder()); }

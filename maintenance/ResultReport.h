@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "ReportOutput.h"
 #include "ReportQueries.h"
 #include "TQuery.h"
 
@@ -16,7 +17,8 @@ class ResultReport;
 
 // The window shared by the two result reports: a drop-down list of every book
 // that has results (ComboBox1) and a grid of the chosen book's results
-// (DBGrid1). The reports differ only in what ReportLayout says.
+// (DBGrid1), with buttons below that save the grid as CSV and print it. The
+// reports differ only in what ReportLayout says.
 class ResultReport : public QDialog {
   Q_OBJECT
 
@@ -37,6 +39,8 @@ class ResultReport : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The grid takes what the window gains or loses; the buttons stay below it.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Each showing: reopen the results with the book chosen last (none at the
@@ -46,14 +50,14 @@ class ResultReport : public QDialog {
   void ComboBox1Change();
   // Shows the results of the book selected in ComboBox1.
   void applySelectedBook();
-  QStringList readBookNames();
   QString dataFolder() const;
+  ReportSheet sheet();
 
   std::unique_ptr<Ui::ResultReport> ui_;
   AppContext& ctx_;
   const QLocale locale_;
   TQuery results_;
-  TQuery bookList_;
   QueryModel* model_ = nullptr;
+  ReportOutput output_;
   bool centred_ = false;
 };

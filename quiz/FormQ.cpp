@@ -2,15 +2,15 @@
 
 #include <QDateTime>
 #include <QHideEvent>
-#include <QScopeGuard>
+#include <QKeyEvent>
 #include <QShowEvent>
+#include <array>
 
-#include "AnswerDraw.h"
 #include "AppContext.h"
-#include "Arrangement.h"
-#include "BookCursor.h"
+#include "BookQuizSource.h"
 #include "Boxes.h"
 #include "FormRes.h"
+#include "FormReview.h"
 #include "Guarded.h"
 #include "Look.h"
 #include "Rate.h"
@@ -23,17 +23,41 @@ const QColor kBlue(0x00, 0x00, 0xFF);
 const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kTeal(0x00, 0x80, 0x80);
 
+const QString kButtonPlaces[] = {QStringLiteral("左"), QStringLiteral("中央"),
+                                 QStringLiteral("右")};
+
 // A button shows its text as stored; "&" would otherwise mark a shortcut.
 QString buttonCaption(const QString& answer) {
   QString caption = answer;
   return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// The answer button (1..3) a key stands for: 1, 2 and 3 of the main row or
+// of the keypad, without other modifiers; 0 for any other key.
+int answerKey(const QKeyEvent* event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return 0;
+  switch (event->key()) {
+    case Qt::Key_1:
+      return 1;
+    case Qt::Key_2:
+      return 2;
+    case Qt::Key_3:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 TFormQ::TFormQ(AppContext& ctx, TFormRes& formRes, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), formRes_(formRes), ui_(std::make_unique<Ui::TFormQ>()) {
+    : QDialog(parent),
+      ctx_(ctx),
+      formRes_(formRes),
+      ui_(std::make_unique<Ui::TFormQ>()),
+      review_(nullptr) {
   ui_->setupUi(this);
+  review_ = new TFormReview(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFont(Look::font(12));
 
@@ -41,6 +65,7 @@ TFormQ::TFormQ(AppContext& ctx, TFormRes& formRes, QWidget* parent)
   Look::setTextColor(ui_->Label1, kBlue);
   Look::setFont(ui_->LabelQID, 24);
   Look::setTextColor(ui_->LabelQID, kBlue);
+  Look::setFont(ui_->LabelProgress, 16);
   Look::setFont(ui_->Label2, 16);
   Look::setFont(ui_->Label3, 16);
   Look::setFont(ui_->LabelQ, 21, true);
@@ -48,18 +73,36 @@ TFormQ::TFormQ(AppContext& ctx, TFormRes& formRes, QWidget* parent)
   Look::setTextColor(ui_->LabelA, kRed);
   Look::setFont(ui_->LabelANS, 20);
   Look::setTextColor(ui_->LabelANS, kRed);
-  for (QPushButton* button : {ui_->Button1, ui_->Button2, ui_->Button3}) {
+  for (int position = 1; position <= 3; ++position) {
+    QPushButton* button = answerButton(position);
     Look::setFont(button, 15);
     Look::setTextColor(button, kTeal);
+    button->setAccessibleDescription(
+        QStringLiteral("%1の答え (%2 キー)").arg(kButtonPlaces[position - 1]).arg(position));
   }
   setExplanationShown(false);
 
-  connect(ui_->Button1, &QPushButton::clicked, this, [this] { answerClicked(1); });
-  connect(ui_->Button2, &QPushButton::clicked, this, [this] { answerClicked(2); });
-  connect(ui_->Button3, &QPushButton::clicked, this, [this] { answerClicked(3); });
+  ui_->LabelQID->setAccessibleDescription(QStringLiteral("問題番号"));
+  ui_->LabelProgress->setAccessibleDescription(QStringLiteral("問題集の中での位置"));
+  ui_->LabelQ->setAccessibleDescription(QStringLiteral("問題文"));
+  ui_->LabelA->setAccessibleDescription(QStringLiteral("解説の見出し"));
+  ui_->LabelANS->setAccessibleDescription(QStringLiteral("解説"));
+  ui_->EditCor->setAccessibleName(QStringLiteral("正答数"));
+  ui_->EditCor->setAccessibleDescription(QStringLiteral("これまでに正解した問題の数"));
+  ui_->EditMis->setAccessibleName(QStringLiteral("誤答数"));
+  ui_->EditMis->setAccessibleDescription(QStringLiteral("これまでに間違えた問題の数"));
+  setAccessibleDescription(QStringLiteral("問題に 1、2、3 のキーかボタンで答えます"));
+
+  for (int position = 1; position <= 3; ++position)
+    connect(answerButton(position), &QPushButton::clicked, this,
+            [this, position] { answerClicked(position); });
 }
 
 TFormQ::~TFormQ() = default;
+
+QPushButton* TFormQ::answerButton(int position) const {
+  return std::array{ui_->Button1, ui_->Button2, ui_->Button3}[position - 1];
+}
 
 void TFormQ::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -77,14 +120,27 @@ void TFormQ::showEvent(QShowEvent* event) {
 
 void TFormQ::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  if (!event->spontaneous()) closeBook();
+  if (!event->spontaneous()) quiz_.closeSource();
+}
+
+void TFormQ::keyPressEvent(QKeyEvent* event) {
+  const int position = answerKey(event);
+  if (position == 0) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  // A key held down must not answer the questions after this one.
+  if (!event->isAutoRepeat()) answerButton(position)->click();
 }
 
 void TFormQ::startQuiz() {
   setWindowTitle(ctx_.book().name());
-  ui_->EditCor->setText(QStringLiteral("0"));
-  ui_->EditMis->setText(QStringLiteral("0"));
-  book_ = std::make_unique<BookCursor>(ctx_.session(), ctx_.book().path(), ctx_.book().name());
+  setAccessibleName(ctx_.book().name());
+  quiz_.clear();
+  showCounts();
+  quiz_.start(sourceMaker_ ? sourceMaker_()
+                           : std::make_unique<BookQuizSource>(ctx_.session(), ctx_.book().path(),
+                                                              ctx_.book().name()));
   DispQuestion();
 }
 
@@ -96,67 +152,86 @@ void TFormQ::answerClicked(int position) {
 }
 
 void TFormQ::DispQuestion() {
-  answerPos_ = drawAnswerPos();
-  // After a failure the book may be closed already; there is nothing to show.
-  if (!book_) return;
-  TTable& table = book_->table();
-  if (table.Eof()) {
+  // After a failure the quiz may have no source left; there is nothing to show.
+  if (!quiz_.active()) return;
+  if (!quiz_.showNext()) {
     finishQuiz();
     return;
   }
-  ui_->LabelQID->setText(QString::number(table.AsInteger(BookColumn::QuestionID)));
-  ui_->LabelQ->setText(table.AsString(BookColumn::Question));
-  ui_->LabelANS->setText(table.AsString(BookColumn::CorrectAnswer));
-  setExplanationShown(false);
+  showQuestion();
+}
 
-  const auto answers =
-      arrangeAnswers(answerPos_, table.AsString(BookColumn::Correct),
-                     table.AsString(BookColumn::Mistake1), table.AsString(BookColumn::Mistake2));
-  ui_->Button1->setText(buttonCaption(answers[0]));
-  ui_->Button2->setText(buttonCaption(answers[1]));
-  ui_->Button3->setText(buttonCaption(answers[2]));
+void TFormQ::showQuestion() {
+  const PresentedQuestion& shown = quiz_.question();
+  ui_->LabelQID->setText(QString::number(shown.questionId));
+  ui_->LabelQID->setAccessibleName(QStringLiteral("問題番号 %1").arg(shown.questionId));
+  ui_->LabelProgress->setText(QStringLiteral("%1 / %2").arg(shown.place).arg(shown.total));
+  ui_->LabelProgress->setAccessibleName(
+      QStringLiteral("問題 %1 / %2").arg(shown.place).arg(shown.total));
+  ui_->LabelQ->setText(shown.question);
+  ui_->LabelQ->setAccessibleName(shown.question);
+  setExplanationShown(false);
+  for (int position = 1; position <= 3; ++position) {
+    QPushButton* button = answerButton(position);
+    button->setText(buttonCaption(shown.buttons[position - 1]));
+    button->setAccessibleName(shown.buttons[position - 1]);
+  }
+}
+
+void TFormQ::showCounts() {
+  ui_->EditCor->setText(QString::number(quiz_.rightCount()));
+  ui_->EditMis->setText(QString::number(quiz_.wrongCount()));
 }
 
 void TFormQ::Judge(int position) {
-  if (!book_) return;
-  setExplanationShown(!book_->table().AsString(BookColumn::CorrectAnswer).isEmpty());
+  // A question whose move to the next failed was answered already.
+  if (!quiz_.awaitingAnswer()) return;
+  const AnsweredQuestion& answered = quiz_.answer(position);
+  const QString explanation = answered.verdict.explanation;
+  ui_->LabelANS->setText(explanation);
+  ui_->LabelANS->setAccessibleName(QStringLiteral("正解は ") + explanation);
+  setExplanationShown(!explanation.isEmpty());
   formRes_.setWindowTitle(ctx_.book().name());
-  if (position == answerPos_) {
-    countOne(ui_->EditCor);
-    formRes_.setVerdict(QStringLiteral("正解で～す。"));
-  } else {
-    countOne(ui_->EditMis);
-    formRes_.setVerdict(QStringLiteral("残念！"));
-  }
+  showCounts();
+  formRes_.setVerdict(answered.verdict.right());
   formRes_.exec();
-  if (book_) book_->table().Next();
 }
 
 void TFormQ::finishQuiz() {
-  const qint64 right = ui_->EditCor->text().toLongLong();
-  const qint64 wrong = ui_->EditMis->text().toLongLong();
-  closeBook();
-  if (right + wrong == 0) {
+  quiz_.closeSource();  // the book is closed before the result is stored
+  if (quiz_.answers().isEmpty()) {
     // The book lost its rows after the login looked at it: there is no rate
     // to give and nothing to store.
     Boxes::error(ctx_.dialogs(), this, QStringLiteral("問題が作成されていません。"));
     closeWindow();
     return;
   }
-  // Whatever becomes of the result, the quiz is over and the window closes.
-  const auto close = qScopeGuard([this] { closeWindow(); });
-  const double rate = quizRate(right, wrong);
-  Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
-                QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は ") + rateText(rate) +
-                    QStringLiteral("% でした。"));
-  const FinishedQuiz quiz{ctx_.currentUserId(), ctx_.book().name(), rate,
-                          QDateTime::currentDateTime()};
-  const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
-  if (kept.where != KeptResult::Where::Stored)
-    Boxes::error(ctx_.dialogs(), this, keptResultMessage(kept, quiz));
+  const QString rate = rateText(quiz_.rate());
+  if (quiz_.kind() == QuizModel::Kind::Practice) {
+    Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
+                  QStringLiteral("もう一度の練習は終わりです。\nこの練習の正解率は ") + rate +
+                      QStringLiteral("% でした。(練習の結果は保存されません)"));
+  } else {
+    Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
+                  QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は ") + rate +
+                      QStringLiteral("% でした。"));
+    const FinishedQuiz quiz =
+        quiz_.result(ctx_.currentUserId(), ctx_.book().name(), QDateTime::currentDateTime());
+    const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
+    if (kept.where != KeptResult::Where::Stored)
+      Boxes::error(ctx_.dialogs(), this, keptResultMessage(kept, quiz));
+  }
+  if (quiz_.wrongCount() > 0 && ctx_.settings().reviewMistakes()) {
+    review_->showMistakes(ctx_.book().name(), quiz_.mistakes());
+    if (review_->exec() == TFormReview::Repeat) {
+      quiz_.startPractice();
+      showCounts();
+      DispQuestion();
+      return;
+    }
+  }
+  closeWindow();
 }
-
-void TFormQ::closeBook() { book_.reset(); }
 
 void TFormQ::closeWindow() {
   // While the window is still being shown its modal loop has not started;
@@ -170,8 +245,4 @@ void TFormQ::closeWindow() {
 void TFormQ::setExplanationShown(bool shown) {
   ui_->LabelA->setVisible(shown);
   ui_->LabelANS->setVisible(shown);
-}
-
-void TFormQ::countOne(QLineEdit* counter) {
-  counter->setText(QString::number(counter->text().toLongLong() + 1));
 }

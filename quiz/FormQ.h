@@ -1,24 +1,31 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
+#include "QuizModel.h"
+
 class AppContext;
-class BookCursor;
-class QLineEdit;
+class QPushButton;
 class TFormRes;
+class TFormReview;
 
 namespace Ui {
 class TFormQ;
 }
 
-// The quiz window: takes the logged-in user once through every question of
-// the current book, in order, with the answers freshly arranged on the three
-// buttons for each question. Created once and opened modally by the login;
-// every opening starts a new quiz from the first question.
+// The quiz window: shows a QuizModel that takes the logged-in user once
+// through every question of the current book, in order, with the answers
+// freshly arranged on the three buttons for each question (keys 1, 2 and 3
+// answer with them). Created once and opened modally by the login; every
+// opening starts a new quiz from the first question.
 //
-// While shown it keeps the book open read-only; closing the window (at the
+// While a quiz runs the book stays open read-only; closing the window (at the
 // end or at any time) closes it. A quiz closed before its end stores nothing.
+// After the end message the questions answered wrongly are listed (unless
+// [Quiz] Review is off), and may be taken again as a practice that stores
+// nothing.
 class TFormQ : public QDialog {
   Q_OBJECT
 
@@ -26,37 +33,47 @@ class TFormQ : public QDialog {
   TFormQ(AppContext& ctx, TFormRes& formRes, QWidget* parent = nullptr);
   ~TFormQ() override;
 
-  // Draws a new AnswerPos, then shows the question under the cursor, or
-  // finishes the quiz when the cursor is past the last row: the rate is
-  // shown, the result stored (or, when it cannot be, kept pending and the
-  // user told so) and the window closed. Throws StoreError.
+  // Shows the next question of the quiz, freshly arranged, or finishes the
+  // quiz when there is none: the rate is shown, the result and its answers
+  // stored (or, when they cannot be, kept pending and the user told so), the
+  // mistakes reviewed and the window closed. Throws StoreError.
   void DispQuestion();
-  // Judges the answer on button `position` (1..3) against AnswerPos: counts
-  // it, shows the explanation (when the question has one) and the feedback
-  // dialog, then moves the cursor to the next row. Throws StoreError.
+  // Sends the answer on button `position` (1..3) and shows its verdict: the
+  // counts, the explanation (when the question has one) and the feedback
+  // dialog. Does nothing when no question waits for an answer. Throws
+  // StoreError.
   void Judge(int position);
 
-  // The button (1..3) carrying the right answer of the question shown.
-  int AnswerPos() const { return answerPos_; }
+  // The quiz being shown.
+  const QuizModel& quiz() const { return quiz_; }
+
+  // Makes the source of each quiz: the current book's own (BookQuizSource)
+  // unless another is set, such as a database server's that arranges and
+  // judges out of the quiz taker's reach.
+  using SourceMaker = std::function<std::unique_ptr<QuizSource>()>;
+  void setSourceMaker(SourceMaker maker) { sourceMaker_ = std::move(maker); }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void startQuiz();
   void answerClicked(int position);
+  void showQuestion();
+  void showCounts();
   void finishQuiz();
-  void closeBook();
   void closeWindow();
   void setExplanationShown(bool shown);
-  static void countOne(QLineEdit* counter);
+  QPushButton* answerButton(int position) const;
 
   AppContext& ctx_;
   TFormRes& formRes_;
   std::unique_ptr<Ui::TFormQ> ui_;
-  std::unique_ptr<BookCursor> book_;  // open while the window is shown
-  int answerPos_ = 1;
+  TFormReview* review_;
+  QuizModel quiz_;
+  SourceMaker sourceMaker_;
   bool placed_ = false;
   bool opening_ = false;  // inside showEvent, before the modal loop runs
 };

@@ -1,5 +1,6 @@
 #include "FormRes.h"
 
+#include <QKeyEvent>
 #include <QShowEvent>
 
 #include "Look.h"
@@ -12,13 +13,27 @@ TFormRes::TFormRes(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
   // A dialog border: the client area cannot be resized.
   setFixedSize(183, 82);
   connect(ui_->Button1, &QPushButton::clicked, this, &QDialog::accept);
+
+  setAccessibleName(QStringLiteral("判定"));
+  setAccessibleDescription(QStringLiteral("答えが正解かどうか"));
+  ui_->Label1->setAccessibleDescription(QStringLiteral("判定"));
+  ui_->LabelMark->setAccessibleDescription(QStringLiteral("判定の印"));
+  ui_->Button1->setAccessibleName(QStringLiteral("OK"));
+  ui_->Button1->setAccessibleDescription(
+      QStringLiteral("判定を閉じて次の問題へ進みます (Enter、スペース、Esc でも閉じます)"));
 }
 
 TFormRes::~TFormRes() = default;
 
-void TFormRes::setVerdict(const QString& text) {
-  ui_->Label1->setText(text);
+void TFormRes::setVerdict(bool right) {
+  const QString verdict = right ? QStringLiteral("正解で～す。") : QStringLiteral("残念！");
+  ui_->Label1->setText(verdict);
   ui_->Label1->adjustSize();
+  ui_->Label1->setAccessibleName(verdict);
+  ui_->LabelMark->setText(right ? QStringLiteral("○") : QStringLiteral("×"));
+  ui_->LabelMark->adjustSize();
+  ui_->LabelMark->setAccessibleName(right ? QStringLiteral("正解") : QStringLiteral("不正解"));
+  setAccessibleDescription(right ? QStringLiteral("正解です") : QStringLiteral("不正解です"));
 }
 
 void TFormRes::showEvent(QShowEvent* event) {
@@ -26,5 +41,17 @@ void TFormRes::showEvent(QShowEvent* event) {
   if (!event->spontaneous() && !placed_) {
     Look::centreOnScreen(this);
     placed_ = true;
+  }
+}
+
+void TFormRes::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);  // Esc closes as the close box does
   }
 }

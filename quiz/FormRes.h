@@ -7,8 +7,10 @@ namespace Ui {
 class TFormRes;
 }
 
-// The feedback dialog after each answer: the verdict and one "OK". Created
-// once and shown modally by the quiz window for every answer.
+// The feedback dialog after each answer: the verdict in words with a mark
+// beside it (○ right, × wrong), so that it is told by more than colour, and
+// one "OK". Created once and shown modally by the quiz window for every
+// answer; Enter, Space and Esc close it as "OK" does.
 class TFormRes : public QDialog {
   Q_OBJECT
 
@@ -16,12 +18,13 @@ class TFormRes : public QDialog {
   explicit TFormRes(QWidget* parent = nullptr);
   ~TFormRes() override;
 
-  // Shows `text` in Label1, which takes the size of its text with its left
-  // edge kept in place.
-  void setVerdict(const QString& text);
+  // Shows "正解で～す。" or "残念！" in Label1, which takes the size of its
+  // text with its left edge kept in place, and the mark before it.
+  void setVerdict(bool right);
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::unique_ptr<Ui::TFormRes> ui_;

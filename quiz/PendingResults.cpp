@@ -17,7 +17,9 @@
 namespace {
 
 const QString kDataFolderFile = QStringLiteral("Krecord.pending.json");
-constexpr int kFormat = 1;
+// Format 2 keeps each result's answers. A program that reads only format 1
+// leaves such a file alone instead of storing the results without them.
+constexpr int kFormat = 2;
 // The lock is held only while the file is read and replaced.
 constexpr int kLockWaitMs = 5000;
 
@@ -25,11 +27,57 @@ constexpr int kLockWaitMs = 5000;
   throwStoreError(path, StoreAction::Read, StoreCause::BadText, detail);
 }
 
+[[noreturn]] void badShape(const QString& path) {
+  unreadable(path, QStringLiteral("預かった結果の形が正しくありません"));
+}
+
+QJsonObject toJson(const KeptAnswer& answer) {
+  return {{QStringLiteral("questionNo"), answer.questionNo},
+          {QStringLiteral("questionId"), answer.questionId},
+          {QStringLiteral("question"), answer.question},
+          {QStringLiteral("correct"), answer.correct},
+          {QStringLiteral("mistake1"), answer.mistake1},
+          {QStringLiteral("mistake2"), answer.mistake2},
+          {QStringLiteral("choice"), int(answer.choice)},
+          {QStringLiteral("button"), answer.button},
+          {QStringLiteral("seconds"), answer.seconds}};
+}
+
 QJsonObject toJson(const FinishedQuiz& quiz) {
+  QJsonArray answers;
+  for (const KeptAnswer& answer : quiz.answers) answers.append(toJson(answer));
   return {{QStringLiteral("userId"), quiz.userId},
           {QStringLiteral("bookName"), quiz.bookName},
           {QStringLiteral("rate"), quiz.rate},
-          {QStringLiteral("finishedAt"), FieldValue::dateTimeText(quiz.finishedAt)}};
+          {QStringLiteral("finishedAt"), FieldValue::dateTimeText(quiz.finishedAt)},
+          {QStringLiteral("answers"), answers}};
+}
+
+KeptAnswer answerFromJson(const QJsonValue& entry, const QString& path) {
+  const QJsonObject object = entry.toObject();
+  const auto number = [&](const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble()) badShape(path);
+    return value;
+  };
+  const auto text = [&](const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString()) badShape(path);
+    return value.toString();
+  };
+  KeptAnswer answer;
+  answer.questionNo = number("questionNo").toInteger();
+  answer.questionId = number("questionId").toInteger();
+  answer.question = text("question");
+  answer.correct = text("correct");
+  answer.mistake1 = text("mistake1");
+  answer.mistake2 = text("mistake2");
+  const qint64 choice = number("choice").toInteger(-1);
+  answer.button = int(number("button").toInteger());
+  answer.seconds = number("seconds").toDouble();
+  if (choice < 0 || choice > 2 || answer.button < 1 || answer.button > 3) badShape(path);
+  answer.choice = AnswerKind(choice);
+  return answer;
 }
 
 FinishedQuiz fromJson(const QJsonValue& entry, const QString& path) {
@@ -37,14 +85,17 @@ FinishedQuiz fromJson(const QJsonValue& entry, const QString& path) {
   const QJsonValue userId = object.value(QStringLiteral("userId"));
   const QJsonValue bookName = object.value(QStringLiteral("bookName"));
   const QJsonValue rate = object.value(QStringLiteral("rate"));
+  const QJsonValue answers = object.value(QStringLiteral("answers"));
   FinishedQuiz quiz;
   quiz.finishedAt =
       FieldValue::parseDateTime(object.value(QStringLiteral("finishedAt")).toString());
-  if (!userId.isDouble() || !bookName.isString() || !rate.isDouble() || !quiz.finishedAt.isValid())
-    unreadable(path, QStringLiteral("預かった結果の形が正しくありません"));
+  if (!userId.isDouble() || !bookName.isString() || !rate.isDouble() ||
+      !quiz.finishedAt.isValid() || !(answers.isUndefined() || answers.isArray()))
+    badShape(path);
   quiz.userId = userId.toInteger();
   quiz.bookName = bookName.toString();
   quiz.rate = rate.toDouble();
+  for (const QJsonValue& answer : answers.toArray()) quiz.answers << answerFromJson(answer, path);
   return quiz;
 }
 

@@ -10,7 +10,8 @@
 // the data folder cannot take it (a read-only medium, a full disk), the
 // user's own data location keeps one per data folder.
 //
-// The file is JSON (a format number and a list of finished quizzes), always
+// The file is JSON (a format number and a list of finished quizzes with
+// their answers; files of format 1 hold results without answers), always
 // replaced whole through SafeFile, so a kill leaves either the old list or
 // the new one. Changes are made under a lock file beside it, so that two
 // copies of the program never drop each other's results.

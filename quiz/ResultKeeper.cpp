@@ -63,7 +63,7 @@ KeptResult ResultKeeper::keep(const FinishedQuiz& quiz) {
   kept.storeError = storePending();
   if (!kept.storeError) {
     try {
-      storeFinishedQuiz(session_, dataFolder_, quiz);
+      storeFinishedQuiz(session_, dataFolder_, quiz, QuizOrigin::JustFinished);
       return kept;
     } catch (const StoreError& error) {
       kept.storeError = error;

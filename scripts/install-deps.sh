@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-charts-dev
   libsqlite3-dev libicu-dev libsodium-dev libgtest-dev pxlib-dev
   fonts-ipafont-gothic fonts-noto-cjk
-  xvfb xauth imagemagick sqlite3
+  xvfb xauth imagemagick sqlite3 poppler-utils
   clang libclang-rt-14-dev clang-format git
   postgresql-15 libpq-dev
   librsvg2-bin desktop-file-utils appstream man-db

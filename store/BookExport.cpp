@@ -1,9 +1,7 @@
 #include "BookExport.h"
 
-#include <QStringEncoder>
-
 #include "BookBulk.h"
-#include "Cp932.h"
+#include "CsvFile.h"
 #include "DelimitedText.h"
 #include "SafeFile.h"
 #include "StoreError.h"
@@ -29,23 +27,7 @@ class Writer {
   int count() const { return count_; }
 
   QByteArray finish(const QString& source, TextEncoding encoding) const {
-    switch (encoding) {
-      case TextEncoding::Utf8:
-        return text_.toUtf8();
-      case TextEncoding::Utf8WithBom:
-        return QByteArray("\xEF\xBB\xBF") + text_.toUtf8();
-      case TextEncoding::Utf16: {
-        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-        return utf16(text_);
-      }
-      case TextEncoding::Cp932:
-        if (const std::optional<char32_t> ch = cp932::firstUnmappable(text_))
-          throwStoreError(
-              source, StoreAction::Read, StoreCause::Unmappable,
-              cp932::unmappableMessage(*ch) + QStringLiteral(" UTF-8 で書き出してください"));
-        return cp932::encode(text_);
-    }
-    return {};
+    return CsvFile::encode(text_, encoding, source, StoreAction::Read);
   }
 
  private:

@@ -20,6 +20,7 @@ const QString kBookPath = QStringLiteral("Book/Path");
 const QString kWordHash = QStringLiteral("Admin/WordHash");
 const QString kServerConnection = QStringLiteral("Server/Connection");
 const QString kNearWordHash = QStringLiteral("Admin/NearWordHash");
+const QString kReview = QStringLiteral("Quiz/Review");
 
 // One value of the file, keyed like QSettings ("Section/Key").
 using Entry = std::pair<QString, QVariant>;
@@ -183,6 +184,17 @@ QByteArray Settings::nearWordHash() const {
 
 void Settings::setNearWordHash(const QByteArray& hash) {
   writeValue(filePath_, kNearWordHash, QString::fromLatin1(hash));
+}
+
+bool Settings::reviewMistakes() const {
+  const QString value = readValue(filePath_, kReview).value_or(QString()).trimmed().toLower();
+  for (const char* off : {"false", "0", "off", "no"})
+    if (value == QLatin1String(off)) return false;
+  return true;
+}
+
+void Settings::setReviewMistakes(bool on) {
+  writeValue(filePath_, kReview, on ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QString Settings::serverConnection() const {

@@ -9,6 +9,8 @@
 //   [Admin] WordHash  the maintenance word's hash (never the word itself)
 //   [Admin] NearWordHash  the hash of the word with its spaces trimmed and
 //                     its letter case folded, to refuse near misses as names
+//   [Quiz]  Review    whether the questions answered wrongly are listed
+//                     after a quiz (default true; false, 0, off or no: not)
 //   [Server] Connection  the classroom server's libpq connection string
 //                     (never a password: libpq's password file supplies it)
 // Older files written in code page 932 are read correctly; files are written
@@ -32,6 +34,11 @@ class Settings {
   // [Admin] NearWordHash (MaintenanceWord::nearHash); empty when missing.
   QByteArray nearWordHash() const;
   void setNearWordHash(const QByteArray& hash);
+
+  // [Quiz] Review; true when the key is missing or holds anything but
+  // "false", "0", "off" or "no" (letter case ignored).
+  bool reviewMistakes() const;
+  void setReviewMistakes(bool on);
 
   // [Server] Connection, trimmed; empty when no classroom server is
   // configured and the program keeps its data folder.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "SafeFile.h"
+#include "SuperJournal.h"
 #include "TSession.h"
 #include "TableFile.h"
 #include "TableProtection.h"
@@ -113,20 +114,24 @@ bool interruptedWrite(const QString& path, const QString& file) {
            QStringLiteral("ジャーナル %1 が通常のファイルではありません").arg(journal));
   if (info.st_size == 0) return false;
   // The journal of a write to several files at once ends by naming a
-  // super-journal, and rolling it back makes SQLite delete the file it
-  // names. The program never writes so; such a journal is not its own.
-  static const QByteArray kJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-  if (readPart(path, journal, -16, 16).endsWith(kJournalMagic))
+  // super-journal, and rolling it back makes SQLite read the journals it
+  // lists and delete it. Only the program's own leftovers, which name files
+  // of this folder alone, are rolled back.
+  const QString refusal = SuperJournal::refusal(
+      readPart(path, journal, -SuperJournal::kTailSize, SuperJournal::kTailSize), file);
+  if (!refusal.isEmpty())
     refuse(path, StoreCause::UnsupportedFormat,
-           QStringLiteral("複数のファイルにまたがる書き込みのジャーナル %1 には対応していません")
-               .arg(journal));
+           QStringLiteral("ジャーナル %1 には対応していません (%2)").arg(journal, refusal));
   return true;
 }
 
 // Runs the checks on a private copy of the file and its journal, where
 // SQLite rolls the journal back, so that a file that is not ours is refused
-// before its own journal is touched.
-void inspectPrivateCopy(const QString& path, const QString& file, const TSession& session) {
+// before its own journal is touched. Returns false when the journal is gone
+// before it could be copied: it was the journal of another program's write
+// that has ended since, and the file is then opened as it stands, under
+// SQLite's locks.
+bool inspectPrivateCopy(const QString& path, const QString& file, const TSession& session) {
   QTemporaryDir folder;
   if (!folder.isValid())
     refuse(
@@ -134,10 +139,17 @@ void inspectPrivateCopy(const QString& path, const QString& file, const TSession
         QStringLiteral("確かめるための一時フォルダーを作れません (%1)").arg(folder.errorString()));
   const QString copy = folder.filePath(QStringLiteral("table"));
   SafeFile::copy(file, copy);
-  SafeFile::copy(file + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
+  const QString journal = file + QStringLiteral("-journal");
+  try {
+    SafeFile::copy(journal, copy + QStringLiteral("-journal"));
+  } catch (const StoreError&) {
+    if (!QFileInfo::exists(journal)) return false;
+    throw;
+  }
   TableConnection table;
   table.db = SqliteDb::open(copy, kReadWrite, path, StoreAction::Open);
   inspect(table, session);
+  return true;
 }
 
 }  // namespace
@@ -149,8 +161,7 @@ TableConnection openTableFile(const QString& path, TableAccess access, const TSe
            QStringLiteral("WAL モードのファイルには対応していません"));
   // A journal must be rolled back before the file can be read, and only a
   // writer can do that; it may do so once a private copy passed the checks.
-  const bool interrupted = interruptedWrite(path, file);
-  if (interrupted) inspectPrivateCopy(path, file, session);
+  const bool interrupted = interruptedWrite(path, file) && inspectPrivateCopy(path, file, session);
 
   TableConnection table;
   table.db = SqliteDb::open(file, interrupted ? kReadWrite : kReadOnly, path, StoreAction::Open);

@@ -44,4 +44,28 @@ const TableLayout& record() {
   return layout;
 }
 
+const TableLayout& answer() {
+  static const TableLayout layout{
+      {
+          {Col::UserID, FieldKind::Integer, 0},
+          {Col::BookName, FieldKind::Text, 20},
+          {Col::EDate, FieldKind::DateTime, 0},
+          {Col::QuestionNo, FieldKind::Integer, 0},
+          {Col::QuestionID, FieldKind::Integer, 0},
+          {Col::Question, FieldKind::Text, 200},
+          {Col::Correct, FieldKind::Text, 20},
+          {Col::Mistake1, FieldKind::Text, 20},
+          {Col::Mistake2, FieldKind::Text, 20},
+          {Col::Choice, FieldKind::Integer, 0},
+          {Col::Button, FieldKind::Integer, 0},
+          {Col::Seconds, FieldKind::Float, 0},
+      },
+      // By book for the question analysis; by EDate (nearly unique) for the
+      // answers of one result.
+      {{QStringLiteral("BookName"), Col::BookName}, {QStringLiteral("EDate"), Col::EDate}},
+      false,
+  };
+  return layout;
+}
+
 }  // namespace Layouts

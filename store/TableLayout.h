@@ -36,6 +36,13 @@ const TableLayout& book();
 const TableLayout& user();
 // Krecord.DB: UserID, BookName(20), Rate, EDate, index on BookName.
 const TableLayout& record();
+// Kanswer.DB, one row per answer of a stored quiz: the result it belongs to
+// (UserID, BookName(20), EDate, as in its Krecord.DB row), QuestionNo (its
+// place in the book when it was taken), QuestionID, the texts as shown
+// (Question(200), Correct(20), Mistake1(20), Mistake2(20)), Choice (0 the
+// right answer, 1 the first wrong, 2 the second wrong), Button (1..3) and
+// Seconds; indexes on BookName and on EDate.
+const TableLayout& answer();
 }  // namespace Layouts
 
 // Column names, so that no window spells them twice.
@@ -51,4 +58,8 @@ inline const QString UserName = QStringLiteral("UserName");
 inline const QString BookName = QStringLiteral("BookName");
 inline const QString Rate = QStringLiteral("Rate");
 inline const QString EDate = QStringLiteral("EDate");
+inline const QString QuestionNo = QStringLiteral("QuestionNo");
+inline const QString Choice = QStringLiteral("Choice");
+inline const QString Button = QStringLiteral("Button");
+inline const QString Seconds = QStringLiteral("Seconds");
 }  // namespace Col

@@ -73,6 +73,15 @@ QString indexStatement(const IndexDef& index) {
 // What AUTOINCREMENT makes SQLite create, as it stores it.
 const QString kSequenceStatement = QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)");
 
+// What ANALYZE makes SQLite create, as it stores it: the query planner's
+// statistics, which the results table carries so that the reports' book list
+// skips through its index (RecordStatistics). They hold numbers and sample
+// keys, never code.
+const QStringList kStatisticsStatements{
+    QStringLiteral("CREATE TABLE sqlite_stat1(tbl,idx,stat)"),
+    QStringLiteral("CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)"),
+};
+
 bool isDataTable(const QString& name) { return name.compare(kTableName, Qt::CaseInsensitive) == 0; }
 
 [[noreturn]] void refuseObject(const SqliteDb& db, const QString& type, const QString& name) {
@@ -120,6 +129,9 @@ void requireOnlyOwnObjects(const SqliteDb& db, const QStringList& extraTables,
         object.sql == kSequenceStatement)
       continue;
     if (table && extraTables.contains(object.sql)) continue;
+    if (table && object.name.startsWith(QLatin1String("sqlite_stat")) &&
+        kStatisticsStatements.contains(object.sql))
+      continue;
     if (object.type == QLatin1String("index") && isDataTable(object.table) &&
         object.sql == indexStatement({object.name, onlyIndexColumn(db, object.name, schema)}))
       continue;

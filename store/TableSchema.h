@@ -21,7 +21,8 @@ QStringList createStatements(const TableLayout& layout);
 // The columns of the `data` table of the file attached as `schema`, in
 // physical order, once its schema is found to hold exactly what the program
 // creates: the `data` table as createStatements writes it, its single-column
-// indexes, SQLite's own sqlite_sequence and the tables of `extraTables`
+// indexes, SQLite's own sqlite_sequence and statistics tables (sqlite_stat1,
+// sqlite_stat4, as ANALYZE creates them) and the tables of `extraTables`
 // (statements as SQLite stores them). A trigger, a view, another table, a
 // virtual table or a `data` table declared otherwise would run code or
 // behave in ways the program never asked for, so it is refused before

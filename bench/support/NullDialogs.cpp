@@ -11,3 +11,5 @@ BoxButton NullDialogs::message(QWidget*, const MessageRequest& request) {
 std::optional<QString> NullDialogs::openFile(QWidget*, const FileRequest&) { return {}; }
 std::optional<QString> NullDialogs::saveFile(QWidget*, const FileRequest&) { return {}; }
 std::optional<QString> NullDialogs::input(QWidget*, const InputRequest&) { return {}; }
+
+bool NullDialogs::print(QWidget*, QPrinter&) { return false; }

@@ -12,6 +12,7 @@ class NullDialogs : public Dialogs {
   std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> input(QWidget* parent, const InputRequest& request) override;
+  bool print(QWidget* parent, QPrinter& printer) override;
 
   int boxes() const { return boxes_; }
 

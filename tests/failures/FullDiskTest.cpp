@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "../quiz/UserDataLocation.h"
+#include "AnswerTable.h"
 #include "BookPath.h"
 #include "FormEdit.h"
 #include "FormM.h"
@@ -102,8 +103,9 @@ TEST_F(FullDisk, StoringAResultOrARowFailsAndEveryTableKeepsItsRows) {
       {"a result, as the quiz stores it", DataFiles::kRecord,
        [this](const QString& folder) {
          TSession session;
-         storeFinishedQuiz(session, folder,
-                           {userId, QStringLiteral("算数"), 66.7, QDateTime::currentDateTime()});
+         storeFinishedQuiz(
+             session, folder,
+             {userId, QStringLiteral("算数"), 66.7, QDateTime::currentDateTime(), {}});
        }},
       {"a book row", kBook,
        [](const QString& folder) {
@@ -157,7 +159,11 @@ TEST_F(FullDisk, AQuizResultThatCannotBeStoredIsKeptAndStoredWithTheNextOne) {
             QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は 100% でした。"));
   const PendingResults kept = PendingResults::inUserLocation(mountFolder());
   EXPECT_EQ(dialogs.messages()[1].icon, BoxIcon::Error);
-  for (const QString& named : {onMount(DataFiles::kRecord) + kDiskFull, kept.filePath()})
+  // The quiz's answers go into a table made when first needed, which the
+  // full disk cannot take.
+  for (const QString& named :
+       {onMount(AnswerTable::kFileName) + QStringLiteral(" を作れません: ディスクがいっぱいです"),
+        kept.filePath()})
     EXPECT_TRUE(dialogs.messages()[1].text.contains(named))
         << dialogs.messages()[1].text.toStdString();
   expectTablesAsBefore(rowsBefore);
@@ -174,6 +180,7 @@ TEST_F(FullDisk, AQuizResultThatCannotBeStoredIsKeptAndStoredWithTheNextOne) {
   QList<int> expected = rowsBefore;
   expected[0] += 2;
   expectTablesAsBefore(expected);
+  EXPECT_EQ(TableCheck::rowCount(onMount(AnswerTable::kFileName)), 4) << "two answers each";
   EXPECT_FALSE(QFile::exists(kept.filePath()));
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "BookPath.h"
+#include "LocalQuizSource.h"
 #include "Login.h"
 #include "ModalDriver.h"
 
@@ -72,8 +73,10 @@ bool MountedProgram::takeQuiz(const QString& name, int questions) {
         QTest::mouseClick(feedback->findChild<QPushButton*>(QStringLiteral("Button1")),
                           Qt::LeftButton);
       });
+      const auto* book = dynamic_cast<const LocalQuizSource*>(formQ->quiz().source());
+      ASSERT_NE(book, nullptr);
       auto* right =
-          formQ->findChild<QPushButton*>(QStringLiteral("Button%1").arg(formQ->AnswerPos()));
+          formQ->findChild<QPushButton*>(QStringLiteral("Button%1").arg(book->answerPos()));
       QTest::mouseClick(right, Qt::LeftButton);
     }
     closedByItself = !formQ->isVisible();

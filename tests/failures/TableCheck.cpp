@@ -3,7 +3,12 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
 #include <cmath>
+
+#include "AnswerTable.h"
+#include "TableFile.h"
 
 #include "BookPath.h"
 #include "TDatabase.h"
@@ -76,6 +81,68 @@ QString problemOf(const Result& row, qint64 writer) {
   const double rate = row.rate.toDouble();
   if (rate < 1 || rate != std::floor(rate)) return QStringLiteral("Rate %1").arg(rate);
   if (!row.eDate.toDateTime().isValid()) return QStringLiteral("EDate is no date");
+  return {};
+}
+
+QList<Answer> answers(const QString& folder) {
+  if (TableFile::resolve(folder, AnswerTable::kFileName).isEmpty()) return {};
+  TSession session;
+  TDatabase database(session);
+  database.setPath(folder);
+  TTable t(database);
+  t.TableName = AnswerTable::kFileName;
+  t.ReadOnly = true;
+  t.Open();
+  QList<Answer> rows;
+  for (; !t.Eof(); t.Next()) {
+    rows.append({t.Value(Col::UserID),
+                 t.Value(Col::BookName),
+                 t.Value(Col::EDate),
+                 {t.AsInteger(Col::QuestionNo), t.AsInteger(Col::QuestionID),
+                  t.AsString(Col::Question), t.AsString(Col::Correct), t.AsString(Col::Mistake1),
+                  t.AsString(Col::Mistake2), AnswerKind(t.AsInteger(Col::Choice)),
+                  int(t.AsInteger(Col::Button)), t.AsFloat(Col::Seconds)}});
+  }
+  return rows;
+}
+
+KeptAnswer writerAnswer(qint64 writer, qint64 n, int i) {
+  return {i,
+          i,
+          QStringLiteral("writer%1 の結果 %2 の問題 %3").arg(writer).arg(n).arg(i),
+          QStringLiteral("正答%1").arg(i),
+          QStringLiteral("誤答%1A").arg(i),
+          QStringLiteral("誤答%1B").arg(i),
+          AnswerKind(i % 3),
+          i % 3 + 1,
+          0.5 * i};
+}
+
+QString answersProblem(const QList<Result>& results, const QList<Answer>& answers, int perResult) {
+  const auto key = [](const QVariant& userId, const QVariant& bookName, const QVariant& eDate) {
+    return QStringLiteral("%1|%2|%3")
+        .arg(userId.toString(), bookName.toString(),
+             eDate.toDateTime().toString(Qt::ISODateWithMs));
+  };
+  QMap<QString, QList<KeptAnswer>> byResult;
+  for (const Answer& row : answers)
+    byResult[key(row.userId, row.bookName, row.eDate)] << row.answer;
+  for (const Result& result : results) {
+    const QString linked = key(result.userId, result.bookName, result.eDate);
+    const QList<KeptAnswer> found = byResult.take(linked);
+    QList<KeptAnswer> expected;
+    for (int i = 1; i <= perResult; ++i)
+      expected << writerAnswer(result.userId.toLongLong(), qint64(result.rate.toDouble()), i);
+    if (found != expected)
+      return QStringLiteral("result %1 has %2 answers of its %3")
+          .arg(linked)
+          .arg(found.size())
+          .arg(perResult);
+  }
+  if (!byResult.isEmpty())
+    return QStringLiteral("%1 answers belong to no result, as %2")
+        .arg(byResult.first().size())
+        .arg(byResult.firstKey());
   return {};
 }
 

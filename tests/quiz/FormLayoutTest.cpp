@@ -22,6 +22,7 @@ const QColor kBlue(0, 0, 255), kRed(255, 0, 0), kTeal(0, 128, 128);
 const ControlLook kQuizControls[] = {
     {"Label1", {24, 16, 48, 24}, 24, false, kBlue, false},
     {"LabelQID", {88, 16, 41, 24}, 24, false, kBlue, false},
+    {"LabelProgress", {144, 16, 150, 16}, 16, false, {}, false},
     {"Label2", {304, 16, 48, 16}, 16, false, {}, false},
     {"EditCor", {360, 16, 33, 20}, 12, false, {}, false},
     {"Label3", {416, 16, 48, 16}, 16, false, {}, false},
@@ -62,6 +63,17 @@ TEST_F(FormLayout, QuizWindowHasItsControlsWhereTheyBelong) {
   EXPECT_TRUE(formQ.findChild<QWidget*>(QStringLiteral("LabelANS"))->isHidden());
 }
 
+// The place in the book stands in the free space of the top row: it covers
+// none of the controls and moves none of them.
+TEST_F(FormLayout, TheProgressLabelOverlapsNoOtherControl) {
+  const QRect progress = formQ.findChild<QWidget*>(QStringLiteral("LabelProgress"))->geometry();
+  for (const ControlLook& c : kQuizControls) {
+    if (QLatin1String(c.name) == QLatin1String("LabelProgress")) continue;
+    EXPECT_FALSE(progress.intersects(c.geometry)) << c.name;
+  }
+  EXPECT_TRUE(formQ.rect().contains(progress));
+}
+
 TEST_F(FormLayout, QuizWindowTabsThroughTheAnswersThenTheCounters) {
   QStringList order;
   QWidget* widget = formQ.findChild<QWidget*>(QStringLiteral("Button1"));
@@ -84,11 +96,11 @@ TEST_F(FormLayout, FeedbackDialogIsFixedAndItsLabelTakesTheSizeOfItsText) {
   EXPECT_EQ(button->text(), QStringLiteral("OK"));
 
   auto* label = formRes.findChild<QLabel*>(QStringLiteral("Label1"));
-  formRes.setVerdict(QStringLiteral("正解で～す。"));
+  formRes.setVerdict(true);
   const QSize longer = label->size();
   EXPECT_EQ(label->pos(), QPoint(56, 16));
   EXPECT_EQ(longer, label->sizeHint());
-  formRes.setVerdict(QStringLiteral("残念！"));
+  formRes.setVerdict(false);
   EXPECT_EQ(label->pos(), QPoint(56, 16));
   EXPECT_LT(label->width(), longer.width());
 }

@@ -15,8 +15,11 @@
 namespace {
 
 FinishedQuiz quiz(qint64 userId, double rate, int second) {
-  return {userId, QStringLiteral("算数"), rate,
-          QDateTime(QDate(2024, 6, 1), QTime(9, 0, second, 250))};
+  return {userId,
+          QStringLiteral("算数"),
+          rate,
+          QDateTime(QDate(2024, 6, 1), QTime(9, 0, second, 250)),
+          {}};
 }
 
 TEST(PendingAtStart, TheNextStartStoresPendingResultsExactlyOnce) {

@@ -30,7 +30,7 @@ namespace {
 void PrintTo(StoreCause cause, std::ostream* os) { *os << storeCauseText(cause).toStdString(); }
 
 FinishedQuiz quiz(qint64 userId, const QString& book, double rate, int msAfterNine) {
-  return {userId, book, rate, QDateTime(QDate(2024, 6, 1), QTime(9, 0)).addMSecs(msAfterNine)};
+  return {userId, book, rate, QDateTime(QDate(2024, 6, 1), QTime(9, 0)).addMSecs(msAfterNine), {}};
 }
 
 class PendingResultsTest : public ::testing::Test {
@@ -61,8 +61,11 @@ class PendingResultsTest : public ::testing::Test {
                        FolderTable::Access::ReadOnly);
     QList<FinishedQuiz> all;
     for (TTable& table = opened.table(); !table.IsEmpty() && !table.Eof(); table.Next())
-      all.append({table.AsInteger(Col::UserID), table.AsString(Col::BookName),
-                  table.AsFloat(Col::Rate), table.AsDateTime(Col::EDate)});
+      all.append({table.AsInteger(Col::UserID),
+                  table.AsString(Col::BookName),
+                  table.AsFloat(Col::Rate),
+                  table.AsDateTime(Col::EDate),
+                  {}});
     return all;
   }
 
@@ -192,7 +195,7 @@ TEST_F(PendingResultsTest, APendingFileThatCannotBeReadIsNeverReplaced) {
     QByteArray bytes;
     StoreCause cause;
   } cases[] = {
-      {"a newer format", R"({"format": 2, "results": []})", StoreCause::UnsupportedFormat},
+      {"a newer format", R"({"format": 3, "results": []})", StoreCause::UnsupportedFormat},
       {"not JSON", "{\"format\": 1, \"results\": [", StoreCause::BadText},
       {"an entry without its rate",
        R"({"format": 1, "results": [{"userId": 1, "bookName": "x",

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "Arrangement.h"
 #include "FolderTable.h"
+#include "LocalQuizSource.h"
 #include "Login.h"
 #include "ModalDriver.h"
 #include "SelectBook.h"
@@ -19,7 +21,11 @@ bool ShowCounter::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
-QuizFixture::QuizFixture() { formQ.installEventFilter(&quizShows); }
+QuizFixture::QuizFixture() {
+  formQ.installEventFilter(&quizShows);
+  // The flow of the quiz as it was: tests of the review turn it on.
+  ctx.settings().setReviewMistakes(false);
+}
 
 void QuizFixture::TearDown() { ModalDriver::closeAll(); }
 
@@ -49,6 +55,7 @@ Feedback QuizFixture::answer(int position) {
     feedback.shown = true;
     feedback.caption = dialog->windowTitle();
     feedback.verdict = dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+    feedback.mark = dialog->findChild<QLabel*>(QStringLiteral("LabelMark"))->text();
     feedback.explanationShown = visible("LabelA") && visible("LabelANS");
     EXPECT_EQ(visible("LabelA"), visible("LabelANS"));
     feedback.explanation = text("LabelANS");
@@ -57,6 +64,17 @@ Feedback QuizFixture::answer(int position) {
   QTest::mouseClick(answerButton(position), Qt::LeftButton);
   EXPECT_TRUE(feedback.shown) << "no feedback after answer " << position;
   return feedback;
+}
+
+int QuizFixture::rightButton() const {
+  const auto* book = dynamic_cast<const LocalQuizSource*>(formQ.quiz().source());
+  EXPECT_NE(book, nullptr) << "no quiz on a book";
+  return book ? book->answerPos() : 1;
+}
+
+int QuizFixture::buttonOf(AnswerKind kind) const {
+  const std::array<AnswerKind, 3> kinds = arrangement(rightButton());
+  return int(std::find(kinds.begin(), kinds.end(), kind) - kinds.begin()) + 1;
 }
 
 QPushButton* QuizFixture::answerButton(int position) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+#include "AnswerKind.h"
 #include "AppContext.h"
 #include "FormQ.h"
 #include "FormRes.h"
@@ -28,6 +29,7 @@ struct Feedback {
   bool shown = false;
   QString caption;
   QString verdict;
+  QString mark;                   // ○ or ×
   bool explanationShown = false;  // LabelA and LabelANS visible
   QString explanation;
 };
@@ -40,7 +42,8 @@ class ShowCounter : public QObject {
 };
 
 // A fresh data folder, scripted dialogs, the shared state and the two quiz
-// windows, as the program wires them.
+// windows, as the program wires them, with the review of mistakes turned off
+// ([Quiz] Review) unless a test turns it on.
 class QuizFixture : public ::testing::Test {
  protected:
   QuizFixture();
@@ -58,8 +61,14 @@ class QuizFixture : public ::testing::Test {
   // Clicks answer button `position` (1..3) and closes the feedback dialog,
   // recording what was shown while it was up.
   Feedback answer(int position);
-  Feedback answerRight() { return answer(formQ.AnswerPos()); }
-  Feedback answerWrong() { return answer(formQ.AnswerPos() % 3 + 1); }
+  Feedback answerRight() { return answer(rightButton()); }
+  Feedback answerWrong() { return answer(rightButton() % 3 + 1); }
+  // The button carrying the right answer of the question shown, as the
+  // book's own source drew it.
+  int rightButton() const;
+  // The button carrying answer `kind` of the question shown.
+  int buttonOf(AnswerKind kind) const;
+  Feedback answerWith(AnswerKind kind) { return answer(buttonOf(kind)); }
 
   QPushButton* answerButton(int position);
   QString text(const char* objectName) const;  // a label's or edit box's text

@@ -8,6 +8,7 @@
 #include "ModalDriver.h"
 #include "PendingResults.h"
 #include "QuizFixture.h"
+#include "QuizSource.h"
 #include "SelectBook.h"
 #include "TDatabase.h"
 #include "TSession.h"
@@ -46,7 +47,7 @@ TEST_F(QuizWindow, OneQuestionAnsweredRightOrWrongGivesFeedbackEndMessageAndOneR
       EXPECT_EQ(formQ.windowTitle(), kBook);
       EXPECT_EQ(text("LabelQID"), QStringLiteral("1"));
       EXPECT_EQ(text("LabelQ"), QStringLiteral("1+1は？"));
-      EXPECT_EQ(answerButton(formQ.AnswerPos())->text(), QStringLiteral("1+1は？の正答"));
+      EXPECT_EQ(answerButton(rightButton())->text(), QStringLiteral("1+1は？の正答"));
       feedback = c.right ? answerRight() : answerWrong();
       EXPECT_FALSE(formQ.isVisible()) << "the quiz window stays open after the last question";
     });
@@ -54,6 +55,7 @@ TEST_F(QuizWindow, OneQuestionAnsweredRightOrWrongGivesFeedbackEndMessageAndOneR
 
     EXPECT_EQ(feedback.caption, kBook);
     EXPECT_EQ(feedback.verdict, QString::fromUtf8(c.verdict));
+    EXPECT_EQ(feedback.mark, c.right ? QStringLiteral("○") : QStringLiteral("×"));
     EXPECT_EQ(text("EditCor"), c.right ? QStringLiteral("1") : QStringLiteral("0"));
     EXPECT_EQ(text("EditMis"), c.right ? QStringLiteral("0") : QStringLiteral("1"));
 
@@ -115,13 +117,14 @@ TEST_F(QuizWindow, ShowsEveryRowInOrderWithItsStoredNumberAndArrangedAnswers) {
     table.Delete();
   }
 
-  QStringList numbers;
+  QStringList numbers, places;
   login(QStringLiteral("山田"), [&](TFormQ&) {
     const QString expected[] = {QStringLiteral("一"), QStringLiteral("三"), QStringLiteral("四")};
     for (int i = 0; i < 3; ++i) {
       numbers << text("LabelQID");
+      places << text("LabelProgress");
       EXPECT_EQ(text("LabelQ"), expected[i]);
-      const auto answers = arrangeAnswers(formQ.AnswerPos(), expected[i] + QStringLiteral("の正答"),
+      const auto answers = arrangeAnswers(rightButton(), expected[i] + QStringLiteral("の正答"),
                                           expected[i] + QStringLiteral("の誤答A"),
                                           expected[i] + QStringLiteral("の誤答B"));
       for (int b = 1; b <= 3; ++b) EXPECT_EQ(answerButton(b)->text(), answers[b - 1]) << b;
@@ -137,6 +140,8 @@ TEST_F(QuizWindow, ShowsEveryRowInOrderWithItsStoredNumberAndArrangedAnswers) {
     }
   });
   EXPECT_EQ(numbers, (QStringList{"1", "3", "4"}));
+  // The place in the book, beside the stored number.
+  EXPECT_EQ(places, (QStringList{"1 / 3", "2 / 3", "3 / 3"}));
   ASSERT_EQ(results().size(), 1);
   EXPECT_EQ(results().front().rate, 66.7);
   EXPECT_EQ(dialogs.messages().back().text,
@@ -299,6 +304,60 @@ TEST_F(QuizWindow, ABookWithoutRowsAtOpeningEndsTheQuizWithoutARate) {
   EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("問題が作成されていません。"));
   EXPECT_EQ(dialogs.messages()[0].icon, BoxIcon::Error);
   EXPECT_TRUE(results().isEmpty());
+}
+
+// A source like a database server's: it arranges the answers its own way
+// and tells what the buttons carried only in the verdict.
+class JudgedElsewhere : public QuizSource {
+ public:
+  std::optional<PresentedQuestion> next() override {
+    if (served_ == 2) return std::nullopt;
+    ++served_;
+    return PresentedQuestion{served_,
+                             2,
+                             40 + served_,
+                             QStringLiteral("遠くの問%1").arg(served_),
+                             {QStringLiteral("誤B"), QStringLiteral("正"), QStringLiteral("誤A")}};
+  }
+  Verdict judge(int button) override {
+    return {button,
+            {AnswerKind::SecondWrong, AnswerKind::Right, AnswerKind::FirstWrong},
+            served_ == 1 ? QStringLiteral("遠くの解説") : QString()};
+  }
+
+ private:
+  qint64 served_ = 0;
+};
+
+// The same windows run a quiz whose questions come from and are judged by
+// another source; its result and answers are stored as the book's are.
+TEST_F(QuizWindow, RunsOnASourceThatArrangesAndJudgesElsewhere) {
+  useBook(kBookFile, {question(QStringLiteral("本の問"))});
+  formQ.setSourceMaker([] { return std::make_unique<JudgedElsewhere>(); });
+  ctx.setCurrentUserId(5);
+  QStringList shown;
+  Feedback wrong, right;
+  ModalDriver::whenShown(QStringLiteral("FormQ"), [&](QWidget*) {
+    shown << text("LabelProgress") + ' ' + text("LabelQID") + ' ' + text("LabelQ") + ' ' +
+                 answerButton(2)->text();
+    wrong = answer(3);
+    shown << text("LabelProgress") + ' ' + text("LabelQ");
+    right = answer(2);
+  });
+  formQ.exec();
+  formQ.setSourceMaker({});
+
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("1 / 2 41 遠くの問1 正"),
+                                QStringLiteral("2 / 2 遠くの問2")}));
+  EXPECT_EQ(wrong.verdict, QStringLiteral("残念！"));
+  EXPECT_TRUE(wrong.explanationShown);
+  EXPECT_EQ(wrong.explanation, QStringLiteral("遠くの解説"));
+  EXPECT_EQ(right.verdict, QStringLiteral("正解で～す。"));
+  EXPECT_FALSE(right.explanationShown);
+  ASSERT_EQ(results().size(), 1);
+  EXPECT_EQ(results()[0].userId, 5);
+  EXPECT_EQ(results()[0].rate, 50);
+  EXPECT_EQ(folder.rowCount(QStringLiteral("Kanswer.DB")), 2);
 }
 
 }  // namespace

@@ -25,37 +25,41 @@ TEST(ReportFormat, RateIsShortestGeneralFormInTheLocale) {
 }
 
 struct TimeCase {
-  QLocale locale;
   QDateTime when;
-  QString shown;
+  const char* shown;
 };
 
-TEST(ReportFormat, ResultTimeIsShortDateAndLongTimeWithoutMidnight) {
-  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-  const QLocale german(QLocale::German, QLocale::Germany);
-  const QDateTime morning(QDate(2024, 3, 5), QTime(9, 7, 3));
-  const QString zone = morning.timeZoneAbbreviation();
+TEST(ReportFormat, ResultTimeIsJapaneseWhateverTheLocaleWithoutMidnight) {
   const TimeCase cases[] = {
-      {japanese, morning, QStringLiteral("2024/03/05 9時07分03秒 ") + zone},
-      {german, morning, QStringLiteral("05.03.24 09:07:03 ") + zone},
-      {japanese, QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0)), QStringLiteral("2024/12/31")},
+      {QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), "2024/03/05 09:07:03"},
+      {QDateTime(QDate(2026, 12, 15), QTime(14, 3, 22)), "2026/12/15 14:03:22"},
+      {QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0)), "2024/12/31"},
       // Only hours, minutes and seconds count.
-      {japanese, QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0, 500)), QStringLiteral("2024/12/31")},
-      {japanese, QDateTime(QDate(2024, 12, 31), QTime(0, 0, 1)),
-       QStringLiteral("2024/12/31 0時00分01秒 ") +
-           QDateTime(QDate(2024, 12, 31), QTime(0, 0, 1)).timeZoneAbbreviation()},
+      {QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0, 500)), "2024/12/31"},
+      {QDateTime(QDate(2024, 12, 31), QTime(0, 0, 1)), "2024/12/31 00:00:01"},
   };
-  for (const TimeCase& c : cases)
-    EXPECT_EQ(ReportFormat::resultTime(c.when, c.locale).toStdString(), c.shown.toStdString());
+  const QLocale before;
+  for (const QLocale locale : {QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    QLocale::setDefault(locale);
+    for (const TimeCase& c : cases)
+      EXPECT_EQ(ReportFormat::resultTime(c.when).toStdString(), c.shown);
+  }
+  QLocale::setDefault(before);
 }
 
-TEST(ReportFormat, TimeNamesTheLocalZoneNotUtc) {
-  // A result's time is local; a bare QTime would be labelled UTC.
-  const QDateTime when(QDate(2024, 7, 1), QTime(15, 0, 0));
-  if (when.offsetFromUtc() == 0) GTEST_SKIP() << "the local zone is UTC here";
-  const QString shown =
-      ReportFormat::resultTime(when, QLocale(QLocale::English, QLocale::UnitedStates));
-  EXPECT_FALSE(shown.contains(QStringLiteral("UTC"))) << shown.toStdString();
+TEST(ReportFormat, FilesGetIsoTimesAndDecimalPoints) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(ReportFormat::fileTime(QDateTime(QDate(2026, 12, 15), QTime(14, 3, 22))).toStdString(),
+            "2026-12-15T14:03:22");
+  EXPECT_EQ(ReportFormat::fileTime(QDateTime(QDate(2024, 1, 2), QTime(0, 0, 0))).toStdString(),
+            "2024-01-02T00:00:00");
+  EXPECT_EQ(ReportFormat::fileTime(QDateTime()).toStdString(), "");
+  EXPECT_EQ(ReportFormat::fileNumber(66.7).toStdString(), "66.7");
+  EXPECT_EQ(ReportFormat::fileNumber(100).toStdString(), "100");
+  EXPECT_EQ(ReportFormat::fileNumber(1234567.5).toStdString(), "1234567.5");  // no grouping
+  QLocale::setDefault(before);
 }
 
 }  // namespace

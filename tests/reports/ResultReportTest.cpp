@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -126,7 +127,8 @@ TEST_P(ResultReportTest, WindowAndGridAreLaidOutAsListed) {
 
   EXPECT_EQ(window->objectName(), kind.objectName);
   EXPECT_EQ(window->windowTitle(), QString::fromUtf8(kind.caption));
-  EXPECT_EQ(window->size(), QSize(384, 613));
+  // Grown below the grid for the CSV and print buttons.
+  EXPECT_EQ(window->size(), QSize(384, 648));
   EXPECT_NE(window->minimumSize(), window->maximumSize()) << "the window can be resized";
   EXPECT_EQ(window->font().pixelSize(), 12);
 
@@ -138,6 +140,17 @@ TEST_P(ResultReportTest, WindowAndGridAreLaidOutAsListed) {
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(grid->geometry(), QRect(16, 64, 353, 537));
   EXPECT_EQ(combo->nextInFocusChain(), grid) << "tab order: ComboBox1, then DBGrid1";
+  auto* csv = window->findChild<QPushButton*>(QStringLiteral("ButtonCsv"));
+  auto* print = window->findChild<QPushButton*>(QStringLiteral("ButtonPrint"));
+  ASSERT_TRUE(csv && print);
+  EXPECT_EQ(csv->text(), QStringLiteral("CSVで保存..."));
+  EXPECT_EQ(print->text(), QStringLiteral("印刷..."));
+  EXPECT_GE(csv->y(), grid->geometry().bottom()) << "below the grid";
+  // After the grid's own parts come the two buttons.
+  QWidget* next = grid->nextInFocusChain();
+  while (grid->isAncestorOf(next)) next = next->nextInFocusChain();
+  EXPECT_EQ(next, csv);
+  EXPECT_EQ(csv->nextInFocusChain(), print);
   EXPECT_FALSE(grid->tabKeyNavigation()) << "Tab leaves the grid";
 
   // Columns: BookName hidden, the others titled, sized and aligned.
@@ -168,6 +181,19 @@ TEST_P(ResultReportTest, WindowAndGridAreLaidOutAsListed) {
   const QVariant rateAlignment = window.model()->data(
       window.model()->index(0, window.columnOf(QStringLiteral("Rate"))), Qt::TextAlignmentRole);
   EXPECT_TRUE(rateAlignment.value<Qt::Alignment>() & Qt::AlignRight);
+}
+
+TEST_P(ResultReportTest, GridFollowsTheWindowAndTheButtonsStayBelowIt) {
+  ReportWindow window = shown();
+  DBGrid* grid = window.grid();
+  auto* print = window->findChild<QPushButton*>(QStringLiteral("ButtonPrint"));
+  const int gap = print->y() - grid->geometry().bottom();
+  window->resize(600, 800);
+  EXPECT_EQ(grid->geometry(), QRect(16, 64, 353 + 216, 537 + 152));
+  EXPECT_EQ(print->y() - grid->geometry().bottom(), gap);
+  EXPECT_LT(print->geometry().bottom(), window->height());
+  window->resize(384, 648);
+  EXPECT_EQ(grid->geometry(), QRect(16, 64, 353, 537));
 }
 
 // Pixels of `area` in `image` much darker than the header's background.
@@ -335,7 +361,7 @@ TEST_P(ResultReportTest, ShownModallyEachOpeningListsTheBooksAnewAndEscCloses) {
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
-TEST_P(ResultReportTest, RateAndDateAreShownInTheSystemLocale) {
+TEST_P(ResultReportTest, RateInTheSystemLocaleAndDateTheJapaneseWay) {
   const qint64 user = folder.addUser(QStringLiteral("佐藤"));
   folder.addResult(user, QStringLiteral("歴史"), 66.7,
                    QDateTime(QDate(2024, 5, 6), QTime(13, 4, 5)));
@@ -347,8 +373,13 @@ TEST_P(ResultReportTest, RateAndDateAreShownInTheSystemLocale) {
     const double rate = window.value(row, QStringLiteral("Rate")).toDouble();
     EXPECT_EQ(window.shown(row, QStringLiteral("Rate")), ReportFormat::rate(rate, system));
     const QDateTime when = window.value(row, QStringLiteral("EDate")).toDateTime();
-    EXPECT_EQ(window.shown(row, QStringLiteral("EDate")), ReportFormat::resultTime(when, system));
+    EXPECT_EQ(window.shown(row, QStringLiteral("EDate")), ReportFormat::resultTime(when));
   }
+  QStringList dates{window.shown(0, QStringLiteral("EDate")),
+                    window.shown(1, QStringLiteral("EDate"))};
+  dates.sort();
+  EXPECT_EQ(dates,
+            (QStringList{QStringLiteral("2024/05/06 13:04:05"), QStringLiteral("2024/05/07")}));
   QStringList rates{window.shown(0, QStringLiteral("Rate")),
                     window.shown(1, QStringLiteral("Rate"))};
   rates.sort();

@@ -579,4 +579,113 @@ TEST_F(TableFileTest, AJournalNamingAnotherFileIsRefusedAndThatFileKept) {
   EXPECT_EQ(fileBytes(journal), journalBefore);
 }
 
+// The end of a journal that names `superJournal`, as SQLite writes it: the
+// name, its length, its checksum and the journal magic.
+QByteArray superJournalRecord(const QString& superJournal) {
+  const QByteArray name = QFile::encodeName(superJournal);
+  quint32 checksum = 0;
+  for (const char c : name) checksum += quint32(qint32(c));
+  const auto bigEndian = [](quint32 value) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = char((value >> (24 - 8 * i)) & 0xff);
+    return bytes;
+  };
+  return bigEndian(0) + name + bigEndian(quint32(name.size())) + bigEndian(checksum) +
+         QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+}
+
+// Storing a result with its answers writes two files in one transaction;
+// cut off, it leaves journals that name a super-journal beside the results
+// table. Such a leftover of the program's own is rolled back (and SQLite
+// removes the super-journal); one that names anything else is refused and
+// every file is left as it was.
+TEST_F(TableFileTest, AJournalNamingASuperJournalIsRolledBackOnlyWhenItIsTheProgramsOwn) {
+  const QString folder = QFileInfo(path(QStringLiteral("x"))).absolutePath();
+  const QString sqliteName = QStringLiteral("Krecord.DB-mj1A2B3C9D4");
+  const struct {
+    const char* what;
+    QString superJournal;  // where the journal says it is
+    // Makes it; given the book's journal.
+    std::function<void(const QString& superJournal, const QString& journal)> make;
+    bool rolledBack;
+  } cases[] = {
+      {"the program's own: beside, named by SQLite, listing journals of the folder",
+       path(sqliteName),
+       [&](const QString& super, const QString& journal) {
+         writeBytes(super, QFile::encodeName(journal) + '\0' +
+                               QFile::encodeName(path(QStringLiteral("Kanswer.DB-journal"))) +
+                               '\0');
+       },
+       true},
+      {"named by SQLite but in another folder", path(QStringLiteral("other/") + sqliteName),
+       [](const QString& super, const QString& journal) {
+         QDir().mkpath(QFileInfo(super).absolutePath());
+         writeBytes(super, QFile::encodeName(journal) + '\0');
+       },
+       false},
+      {"beside but not named by SQLite", path(QStringLiteral("Krecord.DB-mjXYZ")),
+       [](const QString& super, const QString& journal) {
+         writeBytes(super, QFile::encodeName(journal) + '\0');
+       },
+       false},
+      {"listing a journal of another folder", path(sqliteName),
+       [&](const QString& super, const QString& journal) {
+         writeBytes(super, QFile::encodeName(journal) + '\0' +
+                               QFile::encodeName(path(QStringLiteral("other/x.DB-journal"))) +
+                               '\0');
+       },
+       false},
+      {"listing a FIFO, on which SQLite would wait", path(sqliteName),
+       [&](const QString& super, const QString&) {
+         const QString fifo = path(QStringLiteral("Kanswer.DB-journal"));
+         makeFifo(fifo);
+         writeBytes(super, QFile::encodeName(fifo) + '\0');
+       },
+       false},
+      {"a FIFO itself", path(sqliteName),
+       [](const QString& super, const QString&) { makeFifo(super); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString book = path(QStringLiteral("Book.kqb"));
+    const QString journal = book + QStringLiteral("-journal");
+    for (const QString& file :
+         {book, journal, c.superJournal, path(QStringLiteral("Kanswer.DB-journal"))})
+      QFile::remove(file);
+    createBook(QStringLiteral("Book.kqb"), 1);
+    const QByteArray committed = fileBytes(book);
+    interruptWrite(book);
+    c.make(c.superJournal, QFileInfo(journal).absoluteFilePath());
+    QFile append(journal);
+    ASSERT_TRUE(append.open(QIODevice::Append));
+    append.write(superJournalRecord(c.superJournal));
+    append.close();
+    const QByteArray bookBefore = fileBytes(book);
+    const QByteArray journalBefore = fileBytes(journal);
+    const QByteArray superBefore = regularFileBytes(c.superJournal);
+
+    TDatabase database(session);
+    database.setPath(folder);
+    TTable table(database);
+    table.TableName = QStringLiteral("Book.kqb");
+    if (c.rolledBack) {
+      table.Open();
+      EXPECT_EQ(table.AsString(Col::Question), QStringLiteral("Q1"));
+      table.Next();
+      EXPECT_TRUE(table.Eof()) << "the unfinished rows must be gone";
+      table.Close();
+      EXPECT_EQ(fileBytes(book), committed);
+      EXPECT_FALSE(QFileInfo::exists(journal));
+      EXPECT_FALSE(QFileInfo::exists(c.superJournal)) << "SQLite removes what it no longer needs";
+    } else {
+      const CaughtError error = storeErrorOf([&] { table.Open(); });
+      EXPECT_EQ(error.cause, StoreCause::UnsupportedFormat) << error.message.toStdString();
+      EXPECT_EQ(fileBytes(book), bookBefore);
+      EXPECT_EQ(fileBytes(journal), journalBefore);
+      EXPECT_TRUE(QFileInfo::exists(c.superJournal));
+      EXPECT_EQ(regularFileBytes(c.superJournal), superBefore);
+    }
+  }
+}
+
 }  // namespace

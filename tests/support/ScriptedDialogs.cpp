@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QPrinter>
 
 QList<MessageRequest> ScriptedDialogs::messages() const {
   QList<MessageRequest> result;
@@ -19,7 +20,7 @@ QStringList ScriptedDialogs::messageTexts() const {
 
 bool ScriptedDialogs::scriptUsedUp() const {
   return messageAnswers_.isEmpty() && openAnswers_.isEmpty() && saveAnswers_.isEmpty() &&
-         inputAnswers_.isEmpty();
+         inputAnswers_.isEmpty() && printAnswers_.isEmpty();
 }
 
 BoxButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
@@ -58,4 +59,13 @@ std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& re
 std::optional<QString> ScriptedDialogs::input(QWidget*, const InputRequest& request) {
   asked_.append({Asked::Input, {}, {}, request});
   return nextOrCancel(inputAnswers_, "input box");
+}
+
+bool ScriptedDialogs::print(QWidget*, QPrinter& printer) {
+  asked_.append({Asked::Print, {}, {}, {}});
+  const std::optional<QString> pdf = nextOrCancel(printAnswers_, "print dialog");
+  if (!pdf) return false;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(*pdf);
+  return true;
 }

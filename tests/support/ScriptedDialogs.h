@@ -13,7 +13,7 @@
 class ScriptedDialogs : public Dialogs {
  public:
   struct Asked {
-    enum Kind { Message, OpenFile, SaveFile, Input } kind;
+    enum Kind { Message, OpenFile, SaveFile, Input, Print } kind;
     MessageRequest message;
     FileRequest file;
     InputRequest input;
@@ -27,6 +27,9 @@ class ScriptedDialogs : public Dialogs {
     saveFilters_.enqueue(filter);
   }
   void answerInput(std::optional<QString> text) { inputAnswers_.enqueue(text); }
+  // A print request answered by printing into the PDF file `pdfPath`;
+  // nothing: cancelled.
+  void answerPrint(std::optional<QString> pdfPath) { printAnswers_.enqueue(pdfPath); }
 
   const QList<Asked>& asked() const { return asked_; }
   QList<MessageRequest> messages() const;
@@ -40,6 +43,7 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> input(QWidget* parent, const InputRequest& request) override;
+  bool print(QWidget* parent, QPrinter& printer) override;
 
  private:
   QList<Asked> asked_;
@@ -48,4 +52,5 @@ class ScriptedDialogs : public Dialogs {
   QQueue<std::optional<QString>> saveAnswers_;
   QQueue<int> saveFilters_;
   QQueue<std::optional<QString>> inputAnswers_;
+  QQueue<std::optional<QString>> printAnswers_;
 };

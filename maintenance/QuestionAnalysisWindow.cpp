@@ -1,0 +1,128 @@
+#include "QuestionAnalysisWindow.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QShowEvent>
+#include <QSignalBlocker>
+
+#include "AnswerRecords.h"
+#include "AppContext.h"
+#include "BookBulk.h"
+#include "Boxes.h"
+#include "FormEdit.h"
+#include "Guarded.h"
+#include "Look.h"
+#include "QuestionStatsModel.h"
+#include "ReportLists.h"
+#include "ui_QuestionAnalysisWindow.h"
+
+namespace {
+const QString kCaption = QStringLiteral("問題別分析");
+}
+
+QuestionAnalysisWindow::QuestionAnalysisWindow(AppContext& ctx, TFormEdit* editor, QWidget* parent)
+    : QDialog(parent),
+      ctx_(ctx),
+      editor_(editor),
+      ui_(std::make_unique<Ui::QuestionAnalysisWindow>()),
+      model_(new QuestionStatsModel(this)),
+      output_(ctx.dialogs(), this, [this] { return sheet(); }) {
+  ui_->setupUi(this);
+  Look::setFont(this, 12);
+  ui_->GridQuestions->setModel(model_);
+  ui_->GridQuestions->verticalHeader()->hide();
+  ui_->GridQuestions->verticalHeader()->setDefaultSectionSize(
+      ui_->GridQuestions->fontMetrics().height() + 6);
+  ui_->GridQuestions->horizontalHeader()->setStretchLastSection(true);
+  connect(ui_->ComboBook, &QComboBox::currentIndexChanged, this, [this] { analyse(); });
+  connect(ui_->GridQuestions, &QTableView::doubleClicked, this,
+          &QuestionAnalysisWindow::openQuestion);
+  output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
+
+  // What a screen reader says of each control.
+  setAccessibleName(kCaption);
+  setAccessibleDescription(QStringLiteral("問題集の問題ごとの分析"));
+  ui_->ComboBook->setAccessibleName(ui_->LabelBook->text());
+  ui_->ComboBook->setAccessibleDescription(QStringLiteral("分析する問題集を選びます"));
+  ui_->GridQuestions->setAccessibleName(QStringLiteral("問題ごとの分析"));
+  ui_->GridQuestions->setAccessibleDescription(QStringLiteral(
+      "問題ごとの解答数、正答率、誤答の選ばれた数、識別力、平均時間。ダブルクリックで編集"));
+}
+
+QuestionAnalysisWindow::~QuestionAnalysisWindow() = default;
+
+void QuestionAnalysisWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  if (!centred_) {
+    centred_ = true;
+    Look::centreOnScreen(this);
+  }
+  fillBookList();
+  analyse();
+}
+
+void QuestionAnalysisWindow::fillBookList() {
+  QStringList names;
+  guarded(ctx_.dialogs(), this, [&] {
+    names = readBookNamesWithResults(ctx_.session(), QDir::cleanPath(ctx_.exeFolder()));
+  });
+  // The current book is offered even before anyone has taken it.
+  const QString current = storedBookName(ctx_.book().name());
+  if (!ctx_.book().path().isEmpty() && !names.contains(current)) {
+    names.append(current);
+    names.sort();
+  }
+  const QSignalBlocker blocker(ui_->ComboBook);
+  ui_->ComboBook->clear();
+  ui_->ComboBook->addItems(names);
+  ui_->ComboBook->setCurrentIndex(std::max(0, int(names.indexOf(current))));
+}
+
+bool QuestionAnalysisWindow::chosenBookIsCurrent() const {
+  return !ctx_.book().path().isEmpty() &&
+         ui_->ComboBook->currentText() == storedBookName(ctx_.book().name());
+}
+
+void QuestionAnalysisWindow::analyse() {
+  const QString bookName = ui_->ComboBook->currentText();
+  setWindowTitle(bookName.isEmpty() ? kCaption : kCaption + QStringLiteral(": ") + bookName);
+  stats_ = {};
+  QStringList notes;
+  guarded(ctx_.dialogs(), this, [&] {
+    if (bookName.isEmpty()) return;
+    const AnswerRecords::BookAnswers answers =
+        AnswerRecords::readBookAnswers(ctx_.exeFolder(), bookName, ctx_.session());
+    const QList<BookBulk::Row> book = chosenBookIsCurrent()
+                                          ? BookBulk::readRows(ctx_.book().path(), ctx_.session())
+                                          : ItemAnalysis::bookFromAnswers(answers.quizzes);
+    stats_ = ItemAnalysis::analyse(book, answers.quizzes);
+    if (!answers.kept) notes << QStringLiteral("このデータフォルダーには解答の記録がありません。");
+  });
+  notes << ItemAnalysis::summaryLines(stats_);
+  ui_->LabelSummary->setText(notes.join(QLatin1Char('\n')));
+  model_->setStats(stats_.questions);
+  ui_->GridQuestions->resizeColumnsToContents();
+  // A long question must not push the other columns out of sight.
+  ui_->GridQuestions->setColumnWidth(
+      QuestionStatsModel::Question,
+      std::min(ui_->GridQuestions->columnWidth(QuestionStatsModel::Question), 260));
+}
+
+void QuestionAnalysisWindow::openQuestion(const QModelIndex& index) {
+  if (!index.isValid() || !editor_) return;
+  if (!chosenBookIsCurrent()) {
+    Boxes::notice(ctx_.dialogs(), this, kCaption,
+                  QStringLiteral("現在選択されている問題集ではないため、編集画面では開けません。"));
+    return;
+  }
+  editor_->showQuestionNext(model_->questionId(index.row()));
+  editor_->exec();
+  analyse();  // the texts may have changed
+}
+
+ReportSheet QuestionAnalysisWindow::sheet() {
+  return ReportSheet::fromView(ui_->GridQuestions, kCaption,
+                               QStringLiteral("問題集: ") + ui_->ComboBook->currentText(),
+                               ui_->LabelSummary->text().split(QLatin1Char('\n')));
+}

@@ -1,0 +1,107 @@
+#include "FormReview.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "Look.h"
+
+namespace {
+
+const QStringList kColumns{QStringLiteral("問題"), QStringLiteral("あなたの答え"),
+                           QStringLiteral("正解"), QStringLiteral("解説")};
+
+QTableWidgetItem* cell(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  return item;
+}
+
+}  // namespace
+
+TFormReview::TFormReview(QWidget* parent)
+    : QDialog(parent),
+      heading_(new QLabel(this)),
+      list_(new QTableWidget(this)),
+      repeat_(new QPushButton(QStringLiteral("間違えた問題をもう一度"), this)),
+      close_(new QPushButton(QStringLiteral("閉じる"), this)) {
+  setObjectName(QStringLiteral("FormReview"));
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setFont(Look::font(12));
+  resize(640, 420);
+
+  heading_->setObjectName(QStringLiteral("LabelReview"));
+  heading_->setTextFormat(Qt::PlainText);
+  Look::setFont(heading_, 16);
+
+  list_->setObjectName(QStringLiteral("ReviewList"));
+  list_->setColumnCount(int(kColumns.size()));
+  list_->setHorizontalHeaderLabels(kColumns);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setWordWrap(true);
+  list_->setTabKeyNavigation(false);
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+
+  repeat_->setObjectName(QStringLiteral("ButtonRepeat"));
+  repeat_->setAutoDefault(false);
+  close_->setObjectName(QStringLiteral("ButtonClose"));
+  close_->setDefault(true);
+  connect(repeat_, &QPushButton::clicked, this, [this] { done(Repeat); });
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(repeat_);
+  buttons->addWidget(close_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(heading_);
+  layout->addWidget(list_);
+  layout->addLayout(buttons);
+
+  setAccessibleName(QStringLiteral("間違えた問題の見直し"));
+  setAccessibleDescription(QStringLiteral("間違えた問題と正解、解説の一覧"));
+  heading_->setAccessibleDescription(QStringLiteral("間違えた問題の数"));
+  list_->setAccessibleName(QStringLiteral("間違えた問題の一覧"));
+  list_->setAccessibleDescription(
+      QStringLiteral("問題ごとに、問題、あなたの答え、正解、解説。矢印キーで移動します"));
+  repeat_->setAccessibleName(repeat_->text());
+  repeat_->setAccessibleDescription(
+      QStringLiteral("間違えた問題だけをもう一度解きます。結果は保存されません"));
+  close_->setAccessibleName(close_->text());
+  close_->setAccessibleDescription(QStringLiteral("見直しを閉じます (Esc でも閉じます)"));
+}
+
+void TFormReview::showMistakes(const QString& bookName, const QList<AnsweredQuestion>& mistakes) {
+  setWindowTitle(QStringLiteral("見直し:") + bookName);
+  heading_->setText(QStringLiteral("間違えた問題: %1 問").arg(mistakes.size()));
+  heading_->setAccessibleName(heading_->text());
+  list_->clearContents();
+  list_->setRowCount(int(mistakes.size()));
+  for (int row = 0; row < mistakes.size(); ++row) {
+    const AnsweredQuestion& mistake = mistakes[row];
+    list_->setItem(row, 0, cell(mistake.shown.question));
+    list_->setItem(row, 1, cell(mistake.chosenText()));
+    list_->setItem(row, 2, cell(mistake.rightText()));
+    list_->setItem(row, 3, cell(mistake.verdict.explanation));
+  }
+  list_->setCurrentCell(0, 0);
+  list_->scrollToTop();
+}
+
+void TFormReview::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  if (!placed_) {
+    Look::centreOnScreen(this);
+    placed_ = true;
+  }
+  // The list takes the keys first, so that arrows and Page Down scroll it.
+  list_->setFocus();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "RecordedAnswers.h"
+
+class TSession;
+
+// Reading the answers the data folder keeps of every quiz: the one place the
+// analyses and a learner's history get answers from.
+namespace AnswerRecords {
+
+struct BookAnswers {
+  bool kept = false;  // the data folder keeps answers at all
+  QList<RecordedQuiz> quizzes;
+};
+
+struct QuizAnswers {
+  bool kept = false;  // answers of this result were kept
+  QList<RecordedAnswer> answers;
+};
+
+// Every kept answer given to the book named `bookName`, grouped by quiz, in
+// the order the results were stored (by their time), each quiz's answers in
+// the order of the book. Throws StoreError when the answers cannot be read.
+BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, TSession& session);
+
+// The answers of the quiz that stored `result`, in the order they were
+// given; not kept when it has none (a result stored before answers were
+// kept, or by an older version). Throws StoreError.
+QuizAnswers readQuizAnswers(const QString& dataFolder, const ResultKey& result, TSession& session);
+
+}  // namespace AnswerRecords

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "ItemAnalysis.h"
+
+// The numbers of the question analysis against cases computed by hand.
+namespace {
+
+constexpr double kTolerance = 1e-4;
+
+QList<BookBulk::Row> bookOf(int questions) {
+  QList<BookBulk::Row> book;
+  for (int i = 1; i <= questions; ++i) {
+    BookBulk::Row row;
+    row.id = i * 10;  // QuestionIDs with gaps, as after deletions
+    row.question = {QStringLiteral("問%1").arg(i),
+                    QStringLiteral("正%1").arg(i),
+                    QStringLiteral("誤A%1").arg(i),
+                    QStringLiteral("誤B%1").arg(i),
+                    {}};
+    book.append(row);
+  }
+  return book;
+}
+
+// One quiz written one character per question of the book, in order:
+// R right, 1 first wrong answer, 2 second wrong answer, - not answered,
+// c answered right while the question read differently, x an answer to a
+// question no longer in the book.
+RecordedQuiz quiz(const QList<BookBulk::Row>& book, const char* answers, double seconds = 4) {
+  RecordedQuiz quiz;
+  for (int i = 0; answers[i]; ++i) {
+    const char a = answers[i];
+    if (a == '-') continue;
+    RecordedAnswer answer;
+    const BookBulk::Row& row = book.value(i);
+    answer.shown = {row.id, row.question.question, row.question.correct, row.question.mistake1,
+                    row.question.mistake2};
+    answer.seconds = seconds;
+    answer.chosen = a == '1'   ? AnswerKind::FirstWrong
+                    : a == '2' ? AnswerKind::SecondWrong
+                               : AnswerKind::Right;
+    if (a == 'c') answer.shown.question += QStringLiteral("（旧）");
+    if (a == 'x') answer.shown.questionId = 9999;
+    quiz.answers.append(answer);
+  }
+  return quiz;
+}
+
+struct QuestionExpect {
+  int answers, right, firstWrong, secondWrong, changed;
+  std::optional<double> facility;
+  std::optional<double> discrimination;
+  QStringList flagWords;  // each must appear in one flag; empty: no flag
+};
+
+struct Case {
+  const char* name;
+  int questions;
+  QList<const char*> quizzes;
+  int quizCount;
+  std::optional<double> meanRate;
+  std::optional<double> spread;
+  std::optional<double> reliability;
+  QString reliabilityNote;
+  int changed, removed;
+  QList<QuestionExpect> perQuestion;
+};
+
+void expectNear(const std::optional<double>& actual, const std::optional<double>& expected,
+                const char* what) {
+  ASSERT_EQ(actual.has_value(), expected.has_value()) << what;
+  if (expected) EXPECT_NEAR(*actual, *expected, kTolerance) << what;
+}
+
+TEST(ItemAnalysis, HandComputedCases) {
+  const std::nullopt_t none = std::nullopt;
+  const QString easy = QStringLiteral("ほぼ全員が正解");
+  const QString hard = QStringLiteral("ほとんど正解されていません");
+  const QString negative = QStringLiteral("識別力が負");
+  const QString firstWrong = QStringLiteral("誤答1「誤A1」が正解より多く");
+  const Case cases[] = {
+      {"one quiz: nothing varies, no correlation, no coefficient",
+       3,
+       {"RR1"},
+       1,
+       200.0 / 3,
+       0.0,
+       none,
+       QStringLiteral("全問に答えた回が2回以上必要です"),
+       0,
+       0,
+       {{1, 1, 0, 0, 0, 1.0, none, {}},
+        {1, 1, 0, 0, 0, 1.0, none, {}},
+        {1, 0, 1, 0, 0, 0.0, none, {}}}},
+      // Four quizzes scoring 3, 2, 1, 0: p = 3/4, 1/2, 1/4; sum pq = 10/16;
+      // total variance 1.25; KR-20 = 3/2 (1 - 0.625 / 1.25) = 0.75. Rates
+      // 100, 66.7, 33.3, 0: mean 50, spread sqrt(1388.9) = 37.268.
+      // Question 1: scores 1,1,1,0 against rests 1,.5,0,0: r = .375 /
+      // sqrt(.75 * .6875) = .52223; question 2: .5 / sqrt(.5) = .70711.
+      {"a graded group",
+       3,
+       {"RRR", "RR1", "R12", "212"},
+       4,
+       50.0,
+       37.2678,
+       0.75,
+       {},
+       0,
+       0,
+       {{4, 3, 0, 1, 0, 0.75, 0.52223, {}},
+        {4, 2, 2, 0, 0, 0.5, 0.70711, {}},
+        {4, 1, 1, 2, 0, 0.25, 0.52223, {}}}},
+      {"everyone right: zero variance, flagged easy",
+       2,
+       {"RR", "RR", "RR", "RR", "RR"},
+       5,
+       100.0,
+       0.0,
+       none,
+       QStringLiteral("全問に答えた回の得点がすべて同じです"),
+       0,
+       0,
+       {{5, 5, 0, 0, 0, 1.0, none, {easy}}, {5, 5, 0, 0, 0, 1.0, none, {easy}}}},
+      // The two questions are answered right by different quizzes: each
+      // question's score against the other's is r = -1. Question 1's first
+      // wrong answer is chosen 3 times, the right one twice.
+      {"negative discrimination and a wrong answer chosen more than the right one",
+       2,
+       {"1R", "1R", "1R", "R2", "R2"},
+       5,
+       50.0,
+       0.0,
+       none,
+       QStringLiteral("全問に答えた回の得点がすべて同じです"),
+       0,
+       0,
+       {{5, 2, 3, 0, 0, 0.4, -1.0, {negative, firstWrong}},
+        {5, 3, 0, 2, 0, 0.6, -1.0, {negative}}}},
+      {"nobody right: flagged hard",
+       2,
+       {"1R", "2R", "1R", "2R", "11"},
+       5,
+       40.0,
+       20.0,
+       // Totals 1, 1, 1, 1, 0: variance .16; p = 0, .8; sum pq = .16:
+       // KR-20 = 2 (1 - .16 / .16) = 0.
+       0.0,
+       {},
+       0,
+       0,
+       {{5, 0, 3, 2, 0, 0.0, none, {hard, firstWrong, QStringLiteral("誤答2「誤B1」")}},
+        {5, 4, 1, 0, 0, 0.8, none, {}}}},
+      // Changed texts are counted apart, answers to removed questions left
+      // out; a quiz with only such answers is no quiz of the analysis.
+      {"answers to changed and removed questions",
+       2,
+       {"cR", "R-", "cx", "x"},
+       2,
+       100.0,
+       0.0,
+       none,
+       QStringLiteral("全問に答えた回が2回以上必要です"),
+       2,
+       2,
+       {{1, 1, 0, 0, 2, 1.0, none, {}}, {1, 1, 0, 0, 0, 1.0, none, {}}}},
+      {"no answers at all",
+       2,
+       {},
+       0,
+       none,
+       none,
+       none,
+       QStringLiteral("全問に答えた回が2回以上必要です"),
+       0,
+       0,
+       {{0, 0, 0, 0, 0, none, none, {}}, {0, 0, 0, 0, 0, none, none, {}}}},
+      {"a book of one question has no coefficient",
+       1,
+       {"R", "1"},
+       2,
+       50.0,
+       50.0,
+       none,
+       QStringLiteral("問題が2問以上必要です"),
+       0,
+       0,
+       {{2, 1, 1, 0, 0, 0.5, none, {}}}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QList<BookBulk::Row> book = bookOf(c.questions);
+    QList<RecordedQuiz> quizzes;
+    for (const char* answers : c.quizzes) quizzes.append(quiz(book, answers));
+    const ItemAnalysis::BookStats stats = ItemAnalysis::analyse(book, quizzes);
+
+    EXPECT_EQ(stats.quizzes, c.quizCount);
+    expectNear(stats.meanRate, c.meanRate, "mean rate");
+    expectNear(stats.rateSpread, c.spread, "spread");
+    expectNear(stats.reliability, c.reliability, "reliability");
+    EXPECT_EQ(stats.reliabilityNote.toStdString(), c.reliabilityNote.toStdString());
+    EXPECT_EQ(stats.changedAnswers, c.changed);
+    EXPECT_EQ(stats.removedAnswers, c.removed);
+    ASSERT_EQ(stats.questions.size(), c.perQuestion.size());
+    for (int i = 0; i < c.perQuestion.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const ItemAnalysis::QuestionStats& q = stats.questions[i];
+      const QuestionExpect& e = c.perQuestion[i];
+      EXPECT_EQ(q.questionId, book[i].id);
+      EXPECT_EQ(q.answers, e.answers);
+      EXPECT_EQ(q.right, e.right);
+      EXPECT_EQ(q.firstWrong, e.firstWrong);
+      EXPECT_EQ(q.secondWrong, e.secondWrong);
+      EXPECT_EQ(q.changedAnswers, e.changed);
+      expectNear(q.facility, e.facility, "facility");
+      expectNear(q.discrimination, e.discrimination, "discrimination");
+      EXPECT_EQ(q.flags.size(), e.flagWords.size()) << q.flags.join(u'|').toStdString();
+      for (const QString& word : e.flagWords)
+        EXPECT_TRUE(q.flags.join(u'|').contains(word))
+            << word.toStdString() << " in " << q.flags.join(u'|').toStdString();
+    }
+  }
+}
+
+TEST(ItemAnalysis, MeanSecondsCountOnlyCountedAnswers) {
+  const QList<BookBulk::Row> book = bookOf(1);
+  const ItemAnalysis::BookStats stats =
+      ItemAnalysis::analyse(book, {quiz(book, "R", 3), quiz(book, "1", 6), quiz(book, "c", 100)});
+  ASSERT_TRUE(stats.questions[0].meanSeconds);
+  EXPECT_DOUBLE_EQ(*stats.questions[0].meanSeconds, 4.5);
+}
+
+TEST(ItemAnalysis, BookFromAnswersTakesTheLatestTextsInQuestionOrder) {
+  QList<BookBulk::Row> book = bookOf(2);
+  std::swap(book[0], book[1]);  // answered in another order
+  const RecordedQuiz older = quiz(book, "R1");
+  book[1].question.question = QStringLiteral("新しい問1");
+  const RecordedQuiz newer = quiz(book, "-R");
+  const QList<BookBulk::Row> rebuilt = ItemAnalysis::bookFromAnswers({older, newer});
+  ASSERT_EQ(rebuilt.size(), 2);
+  EXPECT_EQ(rebuilt[0].id, 10);
+  EXPECT_EQ(rebuilt[0].question.question, QStringLiteral("新しい問1"));
+  EXPECT_EQ(rebuilt[1].id, 20);
+  // The older answer to question 10 now counts apart.
+  const ItemAnalysis::BookStats stats = ItemAnalysis::analyse(rebuilt, {older, newer});
+  EXPECT_EQ(stats.questions[0].answers, 1);
+  EXPECT_EQ(stats.questions[0].changedAnswers, 1);
+}
+
+TEST(ItemAnalysis, SummarySaysWhatIsLeftOut) {
+  const QList<BookBulk::Row> book = bookOf(2);
+  const QStringList lines = ItemAnalysis::summaryLines(
+      ItemAnalysis::analyse(book, {quiz(book, "RR"), quiz(book, "R1"), quiz(book, "cx")}));
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0], QStringLiteral("解答した回: 2　平均正解率: 75.0%　標準偏差: 25.0"));
+  // Totals 2 and 1, p = 1 and .5: KR-20 = 2 (1 - .25 / .25) = 0.
+  EXPECT_EQ(lines[1], QStringLiteral("信頼性係数 (KR-20): 0.00（全問に答えた 2 回から）"));
+  EXPECT_TRUE(lines[2].contains(QStringLiteral("変わる前の解答 1 件")));
+  EXPECT_TRUE(lines[3].contains(QStringLiteral("今はない問題への解答 1 件")));
+}
+
+TEST(ItemAnalysis, CorrelationOfConstantOrShortSeriesIsNone) {
+  EXPECT_FALSE(ItemAnalysis::correlation({1}, {1}));
+  EXPECT_FALSE(ItemAnalysis::correlation({1, 1, 1}, {0, 1, 2}));
+  EXPECT_FALSE(ItemAnalysis::correlation({0, 1, 2}, {5, 5, 5}));
+  EXPECT_NEAR(*ItemAnalysis::correlation({1, 2, 3}, {2, 4, 6}), 1.0, 1e-12);
+  EXPECT_NEAR(*ItemAnalysis::correlation({1, 2, 3}, {3, 2, 1}), -1.0, 1e-12);
+}
+
+}  // namespace
