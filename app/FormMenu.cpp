@@ -1,9 +1,12 @@
 #include "FormMenu.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QSessionManager>
 #include <QShowEvent>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "Boxes.h"
 #include "Guarded.h"
 #include "Look.h"
+#include "ProgramInfo.h"
 #include "SelectBook.h"
 #include "TableFile.h"
 #include "ui_FormMenu.h"
@@ -23,6 +27,7 @@ const QString kBookFilter = QStringLiteral("問題集ﾌｧｲﾙ(*.kqb)|*.kqb|�
 const QString kBookSuffix = QStringLiteral("kqb");
 const QString kQuitQuestion = QStringLiteral("コルベラを終わりますか？");
 const QString kQuitWithoutSavingQuestion = QStringLiteral("現在の問題集を保存せずに終わりますか？");
+const QString kAboutCaption = QStringLiteral("バージョン情報");
 
 }  // namespace
 
@@ -31,7 +36,10 @@ const QString kQuitWithoutSavingQuestion = QStringLiteral("現在の問題集を
 static void loadAppResources() { Q_INIT_RESOURCE(app); }
 
 TFormMenu::TFormMenu(AppContext& ctx, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), ui_(std::make_unique<Ui::TFormMenu>()) {
+    : QWidget(parent),
+      ctx_(ctx),
+      ui_(std::make_unique<Ui::TFormMenu>()),
+      contextMenu_(new QMenu(this)) {
   loadAppResources();
   ui_->setupUi(this);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -43,6 +51,19 @@ TFormMenu::TFormMenu(AppContext& ctx, QWidget* parent)
   Look::setFont(this, 12);
   Look::setFont(ui_->Label1, 15);
   Look::setFont(ui_->Label2, 16);
+  // The version has one source, the build's.
+  ui_->Label2->setText(
+      QStringLiteral("%1    Ver%2").arg(ProgramInfo::kName, ProgramInfo::version()));
+  ui_->Label3->setText(ProgramInfo::kCredit);
+
+  contextMenu_->setObjectName(QStringLiteral("ContextMenu"));
+  QAction* about = contextMenu_->addAction(kAboutCaption + QStringLiteral("(&A)..."));
+  about->setObjectName(QStringLiteral("ActionAbout"));
+  // Shown beside the entry; keyPressEvent answers it, whichever control has
+  // the focus.
+  about->setShortcut(QKeySequence(Qt::Key_F1));
+  about->setShortcutContext(Qt::WidgetShortcut);
+  connect(about, &QAction::triggered, this, &TFormMenu::showAbout);
 
   // What a screen reader says of each control.
   setAccessibleName(QStringLiteral("コルベラ"));
@@ -155,6 +176,38 @@ void TFormMenu::commitDataRequest(QSessionManager& manager) {
 #else
   Q_UNUSED(manager);
 #endif
+}
+
+void TFormMenu::contextMenuEvent(QContextMenuEvent* event) {
+  showContextMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                              : keyboardMenuPosition());
+}
+
+QPoint TFormMenu::keyboardMenuPosition() const {
+  // From the keyboard the menu opens by the control that has the focus, not
+  // where the mouse happens to be.
+  const QWidget* focused = focusWidget() ? focusWidget() : this;
+  return focused->mapToGlobal(focused->rect().center());
+}
+
+void TFormMenu::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+  const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+  if (menuKey || shiftF10) {
+    showContextMenu(keyboardMenuPosition());
+  } else if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    showAbout();
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void TFormMenu::showContextMenu(const QPoint& globalPos) {
+  if (!contextMenu_->isVisible()) contextMenu_->popup(globalPos);
+}
+
+void TFormMenu::showAbout() {
+  Boxes::notice(ctx_.dialogs(), this, kAboutCaption, ProgramInfo::aboutText());
 }
 
 void TFormMenu::showEvent(QShowEvent* event) {

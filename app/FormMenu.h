@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppContext;
+class QMenu;
 class QSessionManager;
 
 namespace Ui {
@@ -15,6 +16,8 @@ class TFormMenu;
 // The main window: shows the current book, lets the user choose another one,
 // starts a quiz through the action attached by the program entry, and asks
 // before the program ends, saving the current book in the settings file.
+// Having no menu bar, it offers "バージョン情報" from its context menu (right
+// click, the Menu key or Shift+F10) and on F1.
 class TFormMenu : public QWidget {
   Q_OBJECT
 
@@ -40,6 +43,8 @@ class TFormMenu : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ButtonSelectClick();
@@ -51,11 +56,17 @@ class TFormMenu : public QWidget {
   bool FormCloseQuery();
   void commitDataRequest(QSessionManager& manager);
   void showCurrentBook();
+  // Pops up the context menu at `globalPos`, unless it is up already (a
+  // platform may send a context menu event for the Menu key as well).
+  void showContextMenu(const QPoint& globalPos);
+  QPoint keyboardMenuPosition() const;
+  void showAbout();
 
   AppContext& ctx_;
   std::unique_ptr<Ui::TFormMenu> ui_;
   std::function<void()> startAction_;
   std::function<void()> bookChooser_;
+  QMenu* contextMenu_;
   QString lastPickedName_;  // filled into the open dialog next time
   bool centred_ = false;
   bool quitConfirmed_ = false;  // the session end was agreed to already

@@ -193,6 +193,8 @@ void LearnerHistoryWindow::drawChart() {
       last = last.addDays(1);
     }
     timeAxis->setRange(first, last);
+    // Results of a few days apart are told apart by their time as well.
+    if (first.daysTo(last) < 5) timeAxis->setFormat(QStringLiteral("MM/dd HH:mm"));
   }
   QChart* old = chart_->chart();
   chart_->setChart(chart);

@@ -2,21 +2,32 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSettings>
 
 #include "Boxes.h"
+#include "DataFolderDialog.h"
+#include "FirstRun.h"
 #include "Guarded.h"
 #include "Login.h"
 #include "Look.h"
+#include "ProgramInfo.h"
 #include "ResultKeeper.h"
+#include "SampleQuestions.h"
 #include "WordChange.h"
 
 namespace {
 
 // The application's title (not its display name: Qt would append that to
-// every window caption), the Japanese fonts, and Qt's own Japanese texts for
-// standard buttons and file dialogs whatever the system locale is.
-bool prepareApplication(QTranslator& qtTranslator) {
+// every window caption), the desktop entry its windows belong to, the
+// Japanese fonts, and Qt's own Japanese texts for standard buttons and file
+// dialogs whatever the system locale is. Qt's user-wide settings go to
+// `qtUserSettings`.
+bool prepareApplication(QTranslator& qtTranslator, const QString& qtUserSettings) {
   QApplication::setApplicationName(Boxes::kAppTitle);
+  QGuiApplication::setDesktopFileName(ProgramInfo::desktopId());
+  if (!qtUserSettings.isEmpty())
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+      QSettings::setPath(format, QSettings::UserScope, qtUserSettings);
   Look::registerFontSubstitutions();
   if (qtTranslator.load(QStringLiteral("qtbase_ja"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -27,7 +38,9 @@ bool prepareApplication(QTranslator& qtTranslator) {
 }  // namespace
 
 Program::Program(const QString& exeFolder, const QString& settingsFile, Dialogs& dialogs)
-    : ctx((prepareApplication(qtTranslator_), exeFolder), settingsFile, dialogs), formMenu(ctx) {}
+    : ctx((prepareApplication(qtTranslator_, qtUserSettings_.path()), exeFolder), settingsFile,
+          dialogs),
+      formMenu(ctx) {}
 
 bool Program::start() {
   if (!startUp()) return false;
@@ -42,6 +55,7 @@ bool Program::startUp() {
   // start-up goes on.
   guarded(ctx.dialogs(), nullptr,
           [this] { WordChange::finishInterrupted(ctx.exeFolder(), ctx.settings()); });
+  if (!prepareDataFolder()) return false;
   const QString server = ctx.settings().serverConnection();
   if (!server.isEmpty()) {
     classroom = std::make_unique<ClassroomSession>(ctx, server);
@@ -53,6 +67,15 @@ bool Program::startUp() {
   ResultKeeper(ctx.session(), ctx.exeFolder()).storePending();
   if (classroom) classroom->finishPending();
   return true;
+}
+
+bool Program::prepareDataFolder() {
+  const FirstRun::Need need = FirstRun::check(ctx.exeFolder(), ctx.settings());
+  if (need == FirstRun::Need::Nothing) return true;
+  QList<DataFolder::Question> sample;
+  if (!guarded(ctx.dialogs(), nullptr, [&] { sample = SampleQuestions::load(); })) return false;
+  DataFolderDialog dialog(need, ctx.exeFolder(), ctx.settings(), sample, ctx.dialogs());
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void Program::createWindows() {

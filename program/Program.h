@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <memory>
 #include <optional>
@@ -21,7 +22,11 @@
 // benchmarks and end-to-end tests run the same thing in their own process.
 // Create it after the QApplication.
 class Program {
-  // First, so that it exists before the windows are made.
+  // First, so that they exist before the windows are made. Qt's own user-wide
+  // settings (QtProject.conf, where Qt's file dialog keeps its history and
+  // last folder) go to this scratch folder, removed when the run ends: the
+  // program remembers only what its settings file holds.
+  QTemporaryDir qtUserSettings_;
   QTranslator qtTranslator_;
 
  public:
@@ -48,12 +53,15 @@ class Program {
   Program(const QString& exeFolder, const QString& settingsFile, Dialogs& dialogs);
 
   // The start-up checks, the other windows and the main window shown; false
-  // when a shared table is missing and the program must end (exit code 0)
-  // without showing any window.
+  // when a shared table is missing, or the user cancelled making the data
+  // folder, and the program must end (exit code 0) without showing any
+  // window.
   bool start();
 
   // start() in its three steps. startUp() first finishes a change of the
-  // maintenance word that was cut off (WordChange::finishInterrupted).
+  // maintenance word that was cut off (WordChange::finishInterrupted), then
+  // lets the user make the data folder or configure its word again when it
+  // needs that (FirstRun, DataFolderDialog).
   bool startUp();
   void createWindows();
   void show();
@@ -63,4 +71,7 @@ class Program {
   std::optional<ModalWindows> windows;
   // Classroom mode, when [Server] Connection is set at start-up.
   std::unique_ptr<ClassroomSession> classroom;
+
+ private:
+  bool prepareDataFolder();
 };

@@ -48,6 +48,10 @@ TFormReview::TFormReview(QWidget* parent)
   list_->setTabKeyNavigation(false);
   list_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // Rows follow the width their wrapped texts get when the window is resized;
+  // measured at an earlier, narrower width they would stay many lines tall.
+  connect(list_->horizontalHeader(), &QHeaderView::sectionResized, list_,
+          &QTableWidget::resizeRowsToContents);
 
   repeat_->setObjectName(QStringLiteral("ButtonRepeat"));
   repeat_->setAutoDefault(false);
@@ -104,4 +108,7 @@ void TFormReview::showEvent(QShowEvent* event) {
   }
   // The list takes the keys first, so that arrows and Page Down scroll it.
   list_->setFocus();
+  // The columns get their width now; the rows then fit their texts.
+  list_->horizontalHeader()->resizeSections(QHeaderView::Stretch);
+  list_->resizeRowsToContents();
 }

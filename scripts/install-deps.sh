@@ -11,6 +11,8 @@ packages=(
   xvfb xauth imagemagick sqlite3 poppler-utils
   clang libclang-rt-14-dev clang-format git
   postgresql-15 libpq-dev
+  librsvg2-bin desktop-file-utils appstream man-db
+  dpkg-dev file x11-utils
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program (Release), prepares the data
-# folder beside the executable on first use (asking for the maintenance word)
-# and starts the program.
+# Installs what is missing, builds the program (Release) and starts it from
+# its build folder, where it keeps its data beside the executable; on the
+# first start the program itself offers to make the data folder and asks for
+# the maintenance word.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,12 +12,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 # Only the program and its set-up command; the tests are built by test.sh.
 cmake --build build -j2 --target korubera korubera-setup
 
-data_folder=build/bin
-if [ ! -e "$data_folder/Krecord.DB" ]; then
-  echo "データフォルダを準備します: $data_folder"
-  "$data_folder/korubera-setup" init "$data_folder"
-else
-  echo "データフォルダ: $(cd "$data_folder" && pwd)"
-fi
-
-exec "$data_folder/korubera"
+echo "データフォルダ: $(cd build/bin && pwd)"
+exec build/bin/korubera

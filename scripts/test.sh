@@ -3,7 +3,8 @@
 # everything under AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-test/ and runs every test headless; then builds the table store's
 # fuzz target with clang into build-test-fuzz/ and runs it for a bounded
-# time. Fails when any step fails.
+# time; last builds the Debian package and installs, starts and removes it
+# (scripts/package-test.sh). Fails when any step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,4 +30,7 @@ export ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-test --output-on-failure -j2 --timeout 180 || status=1
 ctest --test-dir build-test-fuzz --output-on-failure || status=1
+
+echo "== package"
+scripts/package-test.sh || status=1
 exit $status

@@ -1,12 +1,12 @@
 #include "SetupCommands.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <iostream>
 
 #include "BookPath.h"
 #include "DataFolder.h"
 #include "MaintenanceWord.h"
+#include "SampleQuestions.h"
 #include "Settings.h"
 #include "StoreError.h"
 #include "WordChange.h"
@@ -14,15 +14,6 @@
 
 namespace SetupCommands {
 namespace {
-
-const QString kSampleResource = QStringLiteral(":/sample_questions.tsv");
-
-QList<DataFolder::Question> sampleQuestions() {
-  QFile file(kSampleResource);
-  if (!file.open(QIODevice::ReadOnly))
-    throwStoreError(kSampleResource, StoreAction::Load, StoreCause::Other, file.errorString());
-  return DataFolder::parseQuestions(file.readAll(), QStringLiteral("sample_questions.tsv"));
-}
 
 void print(const QString& text) { std::cout << text.toStdString() << '\n'; }
 
@@ -40,7 +31,7 @@ bool finishInterruptedChange(const QString& folder, Settings& settings) {
 
 void init(const QString& folder) {
   const QString dir = QFileInfo(folder).absoluteFilePath();
-  const QList<DataFolder::Question> questions = sampleQuestions();
+  const QList<DataFolder::Question> questions = SampleQuestions::load();
   Settings settings(dataFolderSettingsFile(dir));
   finishInterruptedChange(dir, settings);
   QByteArray hash = settings.wordHash();

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "BookCommands.h"
+#include "ProgramInfo.h"
 #include "ServerCommands.h"
 #include "SetupCommands.h"
 #include "StoreError.h"
@@ -13,6 +14,8 @@ namespace {
 
 const char kUsage[] =
     "使い方:\n"
+    "  korubera-setup --help | --version\n"
+    "      この説明、またはバージョンとライブラリを表示します。\n"
     "  korubera-setup init <フォルダ>\n"
     "      データフォルダを準備します (Krecord.DB, Kuser.DB, TableDef.DB, サンプル問題集.kqb)。\n"
     "      合言葉がまだなければ、ここで決めます。\n"
@@ -34,6 +37,14 @@ int usageError() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args == QStringList{QStringLiteral("--help")}) {
+    std::cout << kUsage << BookCommands::kUsage;
+    return 0;
+  }
+  if (args == QStringList{QStringLiteral("--version")}) {
+    std::cout << ProgramInfo::versionText(QStringLiteral("korubera-setup")).toStdString();
+    return 0;
+  }
   if (args.size() < 2) return usageError();
   const QString& command = args[0];
   try {

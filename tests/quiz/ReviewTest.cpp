@@ -22,8 +22,9 @@ const QString kEndMessage =
 struct Review {
   QString title;
   QString heading;
-  QList<QStringList> rows;  // question, answer chosen, right answer, explanation
-  int boxesBefore = 0;      // message boxes shown before it came up
+  QList<QStringList> rows;    // question, answer chosen, right answer, explanation
+  int tallestRowInLines = 0;  // the tallest row, in lines of its font
+  int boxesBefore = 0;        // message boxes shown before it came up
 };
 
 class QuizReview : public QuizFixture {
@@ -42,6 +43,8 @@ class QuizReview : public QuizFixture {
         for (int column = 0; column < list->columnCount(); ++column)
           cells << list->item(row, column)->text();
         review.rows << cells;
+        review.tallestRowInLines = std::max(
+            review.tallestRowInLines, list->rowHeight(row) / list->fontMetrics().lineSpacing());
       }
       review.boxesBefore = int(dialogs.messages().size());
       close(qobject_cast<QDialog*>(window));
@@ -79,6 +82,8 @@ TEST_F(QuizReview, ListsEveryWrongAnswerInBookOrderAfterTheEndMessage) {
   EXPECT_EQ(review.heading, QStringLiteral("間違えた問題: 2 問"));
   EXPECT_EQ(review.rows, (QList<QStringList>{reviewRow(questions[0], questions[0].mistake1),
                                              reviewRow(questions[2], questions[2].mistake2)}));
+  // Short texts take a line or two once the columns have their width.
+  EXPECT_LE(review.tallestRowInLines, 3);
   EXPECT_EQ(dialogs.messageTexts(), QStringList{kEndMessage.arg(QStringLiteral("50"))});
   EXPECT_EQ(results().size(), 1);
   EXPECT_EQ(folder.rowCount(AnswerTable::kFileName), 4);

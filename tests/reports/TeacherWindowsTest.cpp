@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChartView>
 #include <QComboBox>
+#include <QDateTimeAxis>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -10,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "../store/QStringPrinter.h"
 #include "AppContext.h"
 #include "DBEdit.h"
 #include "DBGrid.h"
@@ -314,4 +317,30 @@ TEST_F(TeacherWindowsTest, AnalysisAndHistoryShowTheAnswersKeptWithEachResult) {
   QTest::mouseClick(child<QPushButton>(&history, "ButtonAnswers"), Qt::LeftButton);
   EXPECT_EQ(answerRows, 3);
   EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(TeacherWindowsTest, HistoryChartShowsTheTimeWhenTheResultsAreDaysApart) {
+  const struct {
+    const char* what;
+    QDateTime second;
+    QString format;
+  } cases[] = {
+      {"the same day", at(3, 15), QStringLiteral("MM/dd HH:mm")},
+      {"a month later", at(3).addMonths(1), QStringLiteral("yyyy/MM/dd")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDataFolder own;
+    AppContext context{own.exeFolder(), own.settingsFile(), dialogs};
+    const qint64 sato = own.addUser(QStringLiteral("佐藤"));
+    own.addResult(sato, QStringLiteral("歴史"), 60, at(3));
+    own.addResult(sato, QStringLiteral("歴史"), 80, c.second);
+    LearnerHistoryWindow window(context);
+    window.show();
+    auto* view = child<QChartView>(&window, "ChartRates");
+    ASSERT_NE(view, nullptr);
+    const QList<QAbstractAxis*> axes = view->chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    EXPECT_EQ(qobject_cast<QDateTimeAxis*>(axes[0])->format(), c.format);
+  }
 }
