@@ -1,6 +1,8 @@
 #include "AnswerRecords.h"
 
+#include <QHash>
 #include <QScopeGuard>
+#include <optional>
 
 #include "FieldValue.h"
 #include "TQuery.h"
@@ -13,16 +15,22 @@ namespace {
 const QString kAnswerFile = QStringLiteral("Kanswer.DB");
 
 // The answers and the result they belong to, joined by the three columns
-// that link them (Krecord.DB has no key of its own).
+// that link them (Krecord.DB has no key of its own). The results are read
+// first (CROSS JOIN keeps them the outer loop), by their BookName index, and
+// each result's answers then by Kanswer's EDate index; the unary + keeps the
+// planner from looking answers up by their other link columns. Left to
+// itself, once Krecord.DB has planner statistics, SQLite reads the book's
+// answers first and, for each of them, every result of the book: hours on a
+// folder of a million results.
 const QStringList kSelect{
     QStringLiteral("SELECT Krecord.\"UserID\" , Krecord.\"BookName\" , Krecord.\"EDate\" , "),
     QStringLiteral(" Krecord.\"Rate\" , Kanswer.\"QuestionID\" , Kanswer.\"Question\" , "),
     QStringLiteral(" Kanswer.\"Correct\" , Kanswer.\"Mistake1\" , Kanswer.\"Mistake2\" , "),
     QStringLiteral(" Kanswer.\"Choice\" , Kanswer.\"Button\" , Kanswer.\"Seconds\""),
-    QStringLiteral("FROM \"Kanswer.DB\" Kanswer , \"Krecord.DB\" Krecord"),
-    QStringLiteral("WHERE Krecord.\"UserID\" = Kanswer.\"UserID\""),
-    QStringLiteral(" And Krecord.\"BookName\" = Kanswer.\"BookName\""),
-    QStringLiteral(" And Krecord.\"EDate\" = Kanswer.\"EDate\""),
+    QStringLiteral("FROM \"Krecord.DB\" Krecord CROSS JOIN \"Kanswer.DB\" Kanswer"),
+    QStringLiteral("WHERE Kanswer.\"EDate\" = Krecord.\"EDate\""),
+    QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
+    QStringLiteral(" And +Kanswer.\"BookName\" = Krecord.\"BookName\""),
 };
 
 bool answersKept(const QString& dataFolder) {
@@ -47,22 +55,45 @@ AnswerKind choiceOf(qint64 stored) {
   }
 }
 
-Row rowOf(const QList<QVariant>& v) {
-  Row row;
-  row.result.userId = v.value(0).toLongLong();
-  row.result.bookName = v.value(1).toString();
-  row.result.when = FieldValue::parseDateTime(v.value(2));
-  row.result.rate = v.value(3).toDouble();
-  row.answer.shown.questionId = v.value(4).toLongLong();
-  row.answer.shown.question = v.value(5).toString();
-  row.answer.shown.correct = v.value(6).toString();
-  row.answer.shown.mistake1 = v.value(7).toString();
-  row.answer.shown.mistake2 = v.value(8).toString();
-  row.answer.chosen = choiceOf(v.value(9).toLongLong());
-  row.answer.position = v.value(10).toInt();
-  row.answer.seconds = v.value(11).toDouble();
-  return row;
-}
+// Turns the query's rows into answers. The rows of one quiz follow each
+// other, so a result is converted once, not once per answer; and an answer
+// that shows the same texts as an earlier answer to the same question shares
+// that answer's strings, so that the many answers of a book hold each text
+// about once rather than once per answer.
+class RowReader {
+ public:
+  Row rowOf(const QList<QVariant>& v) {
+    Row row;
+    const qint64 userId = v.value(0).toLongLong();
+    const QString when = v.value(2).toString();
+    if (!result_ || userId != result_->userId || when != resultWhen_ ||
+        v.value(1).toString() != result_->bookName) {
+      result_ = ResultKey{userId, v.value(1).toString(), FieldValue::parseDateTime(when),
+                          v.value(3).toDouble()};
+      resultWhen_ = when;
+    }
+    row.result = *result_;
+    row.answer.shown =
+        shared({v.value(4).toLongLong(), v.value(5).toString(), v.value(6).toString(),
+                v.value(7).toString(), v.value(8).toString()});
+    row.answer.chosen = choiceOf(v.value(9).toLongLong());
+    row.answer.position = v.value(10).toInt();
+    row.answer.seconds = v.value(11).toDouble();
+    return row;
+  }
+
+ private:
+  const ShownQuestion& shared(ShownQuestion&& shown) {
+    auto seen = shown_.find(shown.questionId);
+    if (seen == shown_.end() || *seen != shown)
+      seen = shown_.insert(shown.questionId, std::move(shown));
+    return *seen;
+  }
+
+  std::optional<ResultKey> result_;
+  QString resultWhen_;                  // as stored, to tell the next quiz's rows
+  QHash<qint64, ShownQuestion> shown_;  // the texts last read of each question
+};
 
 template <typename Each>
 void readRows(TSession& session, const QString& dataFolder, const QStringList& sql,
@@ -73,10 +104,11 @@ void readRows(TSession& session, const QString& dataFolder, const QStringList& s
   for (const auto& [name, value] : params) query.setParamText(name, value);
   const auto close = qScopeGuard([&] { query.Close(); });
   query.Open();
+  RowReader reader;
   while (!query.atEnd()) {
     const QList<QList<QVariant>> page = query.fetch(500);
     if (page.isEmpty()) break;
-    for (const QList<QVariant>& values : page) each(rowOf(values));
+    for (const QList<QVariant>& values : page) each(reader.rowOf(values));
   }
 }
 
@@ -87,7 +119,7 @@ BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, 
   book.kept = answersKept(dataFolder);
   if (!book.kept) return book;
   QStringList sql = kSelect;
-  sql << QStringLiteral(" And Kanswer.\"BookName\" = :parBookName")
+  sql << QStringLiteral(" And Krecord.\"BookName\" = :parBookName")
       << QStringLiteral("ORDER BY Krecord.\"EDate\" , Krecord.\"UserID\" , Kanswer.\"QuestionNo\"");
   readRows(session, dataFolder, sql, {{QStringLiteral("parBookName"), bookName}},
            [&](const Row& row) {
@@ -104,9 +136,9 @@ QuizAnswers readQuizAnswers(const QString& dataFolder, const ResultKey& result, 
   QuizAnswers quiz;
   if (!answersKept(dataFolder)) return quiz;
   QStringList sql = kSelect;
-  sql << QStringLiteral(" And Kanswer.\"UserID\" = CAST(:parUserID AS INTEGER)")
-      << QStringLiteral(" And Kanswer.\"BookName\" = :parBookName")
-      << QStringLiteral(" And Kanswer.\"EDate\" = :parEDate")
+  sql << QStringLiteral(" And Krecord.\"UserID\" = CAST(:parUserID AS INTEGER)")
+      << QStringLiteral(" And Krecord.\"BookName\" = :parBookName")
+      << QStringLiteral(" And Krecord.\"EDate\" = :parEDate")
       << QStringLiteral("ORDER BY Kanswer.\"QuestionNo\"");
   readRows(session, dataFolder, sql,
            {{QStringLiteral("parUserID"), QString::number(result.userId)},
