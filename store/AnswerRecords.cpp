@@ -2,7 +2,10 @@
 
 #include <QHash>
 #include <QScopeGuard>
+#include <algorithm>
+#include <numeric>
 #include <optional>
+#include <utility>
 
 #include "FieldValue.h"
 #include "TQuery.h"
@@ -26,7 +29,8 @@ const QStringList kSelect{
     QStringLiteral("SELECT Krecord.\"UserID\" , Krecord.\"BookName\" , Krecord.\"EDate\" , "),
     QStringLiteral(" Krecord.\"Rate\" , Kanswer.\"QuestionID\" , Kanswer.\"Question\" , "),
     QStringLiteral(" Kanswer.\"Correct\" , Kanswer.\"Mistake1\" , Kanswer.\"Mistake2\" , "),
-    QStringLiteral(" Kanswer.\"Choice\" , Kanswer.\"Button\" , Kanswer.\"Seconds\""),
+    QStringLiteral(" Kanswer.\"Choice\" , Kanswer.\"Button\" , Kanswer.\"Seconds\" , "),
+    QStringLiteral(" Kanswer.\"QuestionNo\""),
     QStringLiteral("FROM \"Krecord.DB\" Krecord CROSS JOIN \"Kanswer.DB\" Kanswer"),
     QStringLiteral("WHERE Kanswer.\"EDate\" = Krecord.\"EDate\""),
     QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
@@ -39,7 +43,9 @@ bool answersKept(const QString& dataFolder) {
 
 struct Row {
   ResultKey result;
+  QString storedWhen;  // the result's EDate as stored, which orders results
   RecordedAnswer answer;
+  qint64 questionNo = 0;
 };
 
 // Anything but 1 or 2 (which a table written by another tool might hold) is
@@ -73,12 +79,14 @@ class RowReader {
       resultWhen_ = when;
     }
     row.result = *result_;
+    row.storedWhen = resultWhen_;
     row.answer.shown =
         shared({v.value(4).toLongLong(), v.value(5).toString(), v.value(6).toString(),
                 v.value(7).toString(), v.value(8).toString()});
     row.answer.chosen = choiceOf(v.value(9).toLongLong());
     row.answer.position = v.value(10).toInt();
     row.answer.seconds = v.value(11).toDouble();
+    row.questionNo = v.value(12).toLongLong();
     return row;
   }
 
@@ -119,16 +127,49 @@ BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, 
   book.kept = answersKept(dataFolder);
   if (!book.kept) return book;
   QStringList sql = kSelect;
-  sql << QStringLiteral(" And Krecord.\"BookName\" = :parBookName")
-      << QStringLiteral("ORDER BY Krecord.\"EDate\" , Krecord.\"UserID\" , Kanswer.\"QuestionNo\"");
+  sql << QStringLiteral(" And Krecord.\"BookName\" = :parBookName");
+  // Ordered here rather than by the query: an ORDER BY would have SQLite sort
+  // every answer with its texts, a good part of the time the read takes.
+  struct Quiz {
+    QString storedWhen;
+    RecordedQuiz quiz;
+    QList<qint64> questionNos;  // of quiz.answers, one each
+  };
+  QList<Quiz> quizzes;
+  QHash<std::pair<qint64, QString>, qsizetype> quizAt;
   readRows(session, dataFolder, sql, {{QStringLiteral("parBookName"), bookName}},
            [&](const Row& row) {
-             const RecordedQuiz* last = book.quizzes.isEmpty() ? nullptr : &book.quizzes.last();
-             if (!last || last->result.userId != row.result.userId ||
-                 last->result.when != row.result.when)
-               book.quizzes.append({row.result, {}});
-             book.quizzes.last().answers.append(row.answer);
+             const std::pair<qint64, QString> key{row.result.userId, row.storedWhen};
+             auto at = quizAt.constFind(key);
+             if (at == quizAt.cend()) {
+               at = quizAt.insert(key, quizzes.size());
+               quizzes.append({row.storedWhen, {row.result, {}}, {}});
+             }
+             Quiz& quiz = quizzes[*at];
+             quiz.quiz.answers.append(row.answer);
+             quiz.questionNos.append(row.questionNo);
            });
+  // By the results' time as stored, then user, as the results were stored;
+  // each quiz's answers in the order of the book.
+  std::sort(quizzes.begin(), quizzes.end(), [](const Quiz& a, const Quiz& b) {
+    return std::pair(a.storedWhen, a.quiz.result.userId) <
+           std::pair(b.storedWhen, b.quiz.result.userId);
+  });
+  book.quizzes.reserve(quizzes.size());
+  for (Quiz& quiz : quizzes) {
+    RecordedQuiz& kept = book.quizzes.emplace_back(std::move(quiz.quiz));
+    // Stored in the order of the book, as a quiz stores them: nothing to do.
+    if (std::is_sorted(quiz.questionNos.cbegin(), quiz.questionNos.cend())) continue;
+    QList<qsizetype> order(quiz.questionNos.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+      return quiz.questionNos[a] < quiz.questionNos[b];
+    });
+    QList<RecordedAnswer> answers;
+    answers.reserve(order.size());
+    for (const qsizetype i : order) answers.append(kept.answers[i]);
+    kept.answers = std::move(answers);
+  }
   return book;
 }
 

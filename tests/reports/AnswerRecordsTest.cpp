@@ -111,6 +111,20 @@ TEST_F(AnswerRecordsTest, ReadsEachQuizOfABookWithItsResultAndAnswersInOrder) {
                    .kept);
 }
 
+// A quiz's answers are read in the order of the book (their QuestionNo),
+// whatever order the rows were written in.
+TEST_F(AnswerRecordsTest, AnswersComeInTheOrderOfTheBookWhateverOrderTheyWereWrittenIn) {
+  const qint64 sato = folder.addUser(QStringLiteral("佐藤"));
+  const KeptAnswer first = kept(1, AnswerKind::Right, 1, 1);
+  const KeptAnswer second = kept(2, AnswerKind::FirstWrong, 2, 2);
+  const KeptAnswer third = kept(3, AnswerKind::SecondWrong, 3, 3);
+  store({sato, QStringLiteral("歴史"), 50, at(2), {third, first, second}});
+  const AnswerRecords::BookAnswers book =
+      AnswerRecords::readBookAnswers(folder.exeFolder(), QStringLiteral("歴史"), session);
+  ASSERT_EQ(book.quizzes.size(), 1);
+  expectAnswers(book.quizzes[0].answers, {first, second, third});
+}
+
 // The work SQLite does, counted in steps of its virtual machine over every
 // statement that runs to its end while this is alive: what a query plan
 // costs, whatever the speed of the machine.
