@@ -11,6 +11,7 @@
 //
 // Usage: korubera_analysis_folder_bench <data root> [runs]
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -27,6 +28,7 @@
 #include "ProcMemory.h"
 #include "Program.h"
 #include "QuestionAnalysisWindow.h"
+#include "RecordStatistics.h"
 #include "StoreError.h"
 #include "WaitForPaint.h"
 
@@ -46,14 +48,20 @@ void dropFromCache(const QString& path) {
   ::close(fd);
 }
 
+qint64 processorNs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 struct Split {
-  std::vector<double> answers, book, analyse, total;
+  std::vector<double> answers, book, analyse, total, processor;
   void print(const char* label) const {
     std::printf(
         "  %-8s answers read %7.1f ms, book read %5.1f ms, analysed %6.1f ms, "
-        "total %7.1f ms\n",
+        "total %7.1f ms (processor time %6.1f ms)\n",
         label, Bench::median(answers), Bench::median(book), Bench::median(analyse),
-        Bench::median(total));
+        Bench::median(total), Bench::median(processor));
   }
 };
 
@@ -61,6 +69,7 @@ void analyseOnce(AppContext& ctx, const QString& bookName, Split& split) {
   AnswerRecords::BookAnswers answers;
   QList<BookBulk::Row> book;
   ItemAnalysis::BookStats stats;
+  const qint64 processorStart = processorNs();
   const double read = Bench::timeMs(
       [&] { answers = AnswerRecords::readBookAnswers(ctx.exeFolder(), bookName, ctx.session()); });
   const double bookMs =
@@ -74,6 +83,7 @@ void analyseOnce(AppContext& ctx, const QString& bookName, Split& split) {
   split.book.push_back(bookMs);
   split.analyse.push_back(analyse);
   split.total.push_back(read + bookMs + analyse);
+  split.processor.push_back((processorNs() - processorStart) / 1e6);
 }
 
 double openWindow(QuestionAnalysisWindow& window) {
@@ -115,6 +125,9 @@ int main(int argc, char** argv) {
     PaintWaiter painted(&program.formMenu);
     if (!program.start()) fail("the program would not start on the benchmark data");
     painted.wait();
+    // As in a folder in use: the first report's book list writes the
+    // results table's planner statistics.
+    RecordStatistics::refreshIfStale(folder + QStringLiteral("/Krecord.DB"), program.ctx.session());
     idle = ProcMemory::own();
     const auto dropTables = [&] {
       dropFromCache(folder + QStringLiteral("/Krecord.DB"));
