@@ -8,6 +8,8 @@
 //   - the result without answers;
 //   - a quiz of 1,000 answers kept pending, which is first looked for among
 //     the results of its book.
+// The later quizzes go into the benchmark's Kanswer.DB, which holds the
+// answers of every result (20,000,000 rows).
 // Wall-clock time and the processor time of the process (the difference is
 // mostly waiting for the disk to sync). Run it last: it adds rows to the data.
 //
@@ -88,12 +90,22 @@ int main(int argc, char** argv) {
   Times first, thousand, few, alone, pending;
   qint64 serial = 0;
   try {
-    if (QFile::exists(folder + QLatin1Char('/') + AnswerTable::kFileName)) {
-      std::fprintf(stderr, "answer bench: %s is there already; make the data anew\n",
-                   qPrintable(AnswerTable::kFileName));
+    // The first quiz of a folder makes Kanswer.DB: measured with the
+    // benchmark's answers set aside, which are then put back (the rows that
+    // quiz stored in the new table go with it; its result stays, without
+    // answers, as one stored before answers were kept).
+    const QString answers = folder + QLatin1Char('/') + AnswerTable::kFileName;
+    const QString aside = answers + QStringLiteral(".aside");
+    const bool setAside = QFile::exists(answers);
+    if (setAside && !QFile::rename(answers, aside)) {
+      std::fprintf(stderr, "answer bench: cannot set %s aside\n", qPrintable(answers));
       return 1;
     }
     store(session, folder, quizWith(1000, ++serial), first);
+    if (setAside && !(QFile::remove(answers) && QFile::rename(aside, answers))) {
+      std::fprintf(stderr, "answer bench: cannot put %s back\n", qPrintable(answers));
+      return 1;
+    }
     for (int run = 0; run < runs; ++run) {
       store(session, folder, quizWith(1000, ++serial), thousand);
       store(session, folder, quizWith(25, ++serial), few);

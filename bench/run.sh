@@ -2,7 +2,8 @@
 # Builds the benchmarks (Release) and runs them all under one Xvfb, printing
 # their figures; they assert nothing. The data they need (a book of 100,000
 # questions, 1,000,000 results) is made in a temporary folder and removed
-# afterwards. See bench/README.md for what each figure means.
+# afterwards (about 5 GB on the disk, most of it the 20,000,000 answers of
+# Kanswer.DB). See bench/README.md for what each figure means.
 #
 #   bench/run.sh            build into build-bench/ and measure
 #   KORUBERA_BENCH_RUNS=N   runs per figure (default: 11 start-up, 9 windows, 5 memory)
@@ -60,6 +61,8 @@ echo "== table store"
 echo
 echo "== question analysis"
 "$bin/korubera_analysis_bench"
+echo
+"$bin/korubera_analysis_folder_bench" "$root" ${runs:+"$runs"}
 echo
 echo "== books in and out"
 "$bin/korubera_book_io_bench" ${runs:+"$runs"}

@@ -1,9 +1,14 @@
 // The analyses and a learner's history read the answers a finished quiz keeps
 // beside its result (Kanswer.DB), joined to the result they belong to.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDir>
 
 #include "../store/QStringPrinter.h"
 #include "AnswerRecords.h"
+#include "AnswerTable.h"
+#include "RecordStatistics.h"
 #include "ResultStore.h"
 #include "TSession.h"
 #include "TestDataFolder.h"
@@ -104,6 +109,105 @@ TEST_F(AnswerRecordsTest, ReadsEachQuizOfABookWithItsResultAndAnswersInOrder) {
   EXPECT_FALSE(AnswerRecords::readQuizAnswers(folder.exeFolder(),
                                               {suzuki, QStringLiteral("歴史"), at(1), 100}, session)
                    .kept);
+}
+
+// A quiz's answers are read in the order of the book (their QuestionNo),
+// whatever order the rows were written in.
+TEST_F(AnswerRecordsTest, AnswersComeInTheOrderOfTheBookWhateverOrderTheyWereWrittenIn) {
+  const qint64 sato = folder.addUser(QStringLiteral("佐藤"));
+  const KeptAnswer first = kept(1, AnswerKind::Right, 1, 1);
+  const KeptAnswer second = kept(2, AnswerKind::FirstWrong, 2, 2);
+  const KeptAnswer third = kept(3, AnswerKind::SecondWrong, 3, 3);
+  store({sato, QStringLiteral("歴史"), 50, at(2), {third, first, second}});
+  const AnswerRecords::BookAnswers book =
+      AnswerRecords::readBookAnswers(folder.exeFolder(), QStringLiteral("歴史"), session);
+  ASSERT_EQ(book.quizzes.size(), 1);
+  expectAnswers(book.quizzes[0].answers, {first, second, third});
+}
+
+// The work SQLite does, counted in steps of its virtual machine over every
+// statement that runs to its end while this is alive: what a query plan
+// costs, whatever the speed of the machine.
+class SqliteSteps {
+ public:
+  SqliteSteps() {
+    total_ = 0;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&onOpen));
+  }
+  ~SqliteSteps() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&onOpen)); }
+  qint64 total() const { return total_; }
+
+ private:
+  static int onOpen(sqlite3* db, const char**, const void*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &onEnd, nullptr);
+    return SQLITE_OK;
+  }
+  static int onEnd(unsigned, void*, void* stmt, void*) {
+    total_ += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(stmt), SQLITE_STMTSTATUS_VM_STEP, 1);
+    return 0;
+  }
+  static inline qint64 total_ = 0;
+};
+
+// Many results of one book, each with two answers, written straight through
+// SQLite in one transaction (storing them one by one would take minutes).
+void addQuizzes(const QString& folder, const QString& answers, const QString& book, int count) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(
+      sqlite3_open(QDir(folder).filePath(QStringLiteral("Krecord.DB")).toUtf8().constData(), &db),
+      SQLITE_OK);
+  const QByteArray attach = QStringLiteral("ATTACH '%1' AS a; BEGIN").arg(answers).toUtf8();
+  ASSERT_EQ(sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const QByteArray name = book.toUtf8();
+  for (int i = 0; i < count; ++i) {
+    const QByteArray when = QStringLiteral("2024-06-01T09:%1:%2.000")
+                                .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                .toUtf8();
+    const QByteArray sql = QStringLiteral(
+                               "INSERT INTO main.data VALUES (%1, '%2', 50.0, '%3');"
+                               "INSERT INTO a.data VALUES (%1, '%2', '%3', 1, 1, '問1', '正', "
+                               "'誤A', '誤B', 0, 1, 2.5);"
+                               "INSERT INTO a.data VALUES (%1, '%2', '%3', 2, 2, '問2', '正', "
+                               "'誤A', '誤B', 1, 2, 3.5);")
+                               .arg(1 + i / 3600)
+                               .arg(QString::fromUtf8(name), QString::fromUtf8(when))
+                               .toUtf8();
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// Once the results table has the planner's statistics (which the reports'
+// book list writes) of a big folder, a book's answers are still read by
+// looking up each of its results' answers, not by reading every result of
+// the book again for each answer: work in proportion to the answers, not to
+// answers x results.
+TEST_F(AnswerRecordsTest, ReadingABooksAnswersStaysInProportionToThemWithPlannerStatistics) {
+  const QString answers = AnswerTable::prepare(folder.exeFolder(), session);
+  constexpr int kQuizzes = 1000;
+  addQuizzes(folder.exeFolder(), answers, QStringLiteral("歴史"), kQuizzes);
+  addQuizzes(folder.exeFolder(), answers, QStringLiteral("地理"), 10);
+  const QString records = folder.path(QStringLiteral("Krecord.DB"));
+  ASSERT_TRUE(RecordStatistics::refreshIfStale(records, session));
+  // What the statistics say of a million results of a hundred books: the
+  // planner sees only them, so the small table stands for the big one.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(records.toUtf8().constData(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "UPDATE sqlite_stat1 SET stat = '1000000 10000'", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+
+  const SqliteSteps steps;
+  const AnswerRecords::BookAnswers book =
+      AnswerRecords::readBookAnswers(folder.exeFolder(), QStringLiteral("歴史"), session);
+  ASSERT_EQ(book.quizzes.size(), kQuizzes);
+  EXPECT_EQ(book.quizzes[7].answers.size(), 2);
+  EXPECT_EQ(book.quizzes[7].answers[1].chosen, AnswerKind::FirstWrong);
+  // Reading every result of the book for each answer would take millions.
+  EXPECT_LT(steps.total(), 200 * kQuizzes) << "steps: " << steps.total();
 }
 
 }  // namespace
