@@ -152,10 +152,12 @@ TEST_F(RoleRefusal, TeacherReadsTheViewsAndWritesOnlyByPublishing) {
            "UPDATE korubera_report.\"Kuser\" SET \"UserName\" = 'x'",
        })
     EXPECT_EQ(sqlStateOf(teacher, QString::fromUtf8(sql)), QStringLiteral("42501")) << sql;
-  for (const QString& view : {"Kuser", "Krecord", "Results", "Books", "Questions", "Answers"})
-    EXPECT_EQ(sqlStateOf(teacher, QStringLiteral("SELECT * FROM korubera_report.\"%1\"").arg(view)),
-              QStringLiteral("(allowed)"))
-        << view.toStdString();
+  for (const char* view : {"Kuser", "Krecord", "Results", "Books", "Questions", "Answers"})
+    EXPECT_EQ(
+        sqlStateOf(teacher,
+                   QStringLiteral("SELECT * FROM korubera_report.\"%1\"").arg(QLatin1String(view))),
+        QStringLiteral("(allowed)"))
+        << view;
 
   PgConnection admin(admin_);
   const QStringList privileges = tablePrivileges(admin, loginOf(teacher_));
