@@ -11,6 +11,13 @@ using namespace Classroom;
 
 namespace {
 
+// The teachers' views of the results and answers.
+const char* const kReportViews[] = {"Kuser", "Krecord", "Results", "Books", "Questions", "Answers"};
+
+QString selectAllOf(const char* view) {
+  return QStringLiteral("SELECT * FROM korubera_report.\"%1\"").arg(QLatin1String(view));
+}
+
 // The tables and one column of each, for UPDATE.
 const QList<std::pair<QString, QString>> kTables = {
     {QStringLiteral("users"), QStringLiteral("user_name")},
@@ -71,10 +78,8 @@ TEST_F(RoleRefusal, LearnerCannotReadOrWriteAnyTable) {
   PgConnection learner(learner_);
   for (const QString& sql : directStatements())
     EXPECT_EQ(sqlStateOf(learner, sql), QStringLiteral("42501")) << sql.toStdString();
-  for (const QString& view : {"Kuser", "Krecord", "Results", "Books", "Questions", "Answers"})
-    EXPECT_EQ(sqlStateOf(learner, QStringLiteral("SELECT * FROM korubera_report.\"%1\"").arg(view)),
-              QStringLiteral("42501"))
-        << view.toStdString();
+  for (const char* view : kReportViews)
+    EXPECT_EQ(sqlStateOf(learner, selectAllOf(view)), QStringLiteral("42501")) << view;
   PgConnection admin(admin_);
   EXPECT_EQ(tablePrivileges(admin, loginOf(learner_)), QStringList());
 }
@@ -152,12 +157,8 @@ TEST_F(RoleRefusal, TeacherReadsTheViewsAndWritesOnlyByPublishing) {
            "UPDATE korubera_report.\"Kuser\" SET \"UserName\" = 'x'",
        })
     EXPECT_EQ(sqlStateOf(teacher, QString::fromUtf8(sql)), QStringLiteral("42501")) << sql;
-  for (const char* view : {"Kuser", "Krecord", "Results", "Books", "Questions", "Answers"})
-    EXPECT_EQ(
-        sqlStateOf(teacher,
-                   QStringLiteral("SELECT * FROM korubera_report.\"%1\"").arg(QLatin1String(view))),
-        QStringLiteral("(allowed)"))
-        << view;
+  for (const char* view : kReportViews)
+    EXPECT_EQ(sqlStateOf(teacher, selectAllOf(view)), QStringLiteral("(allowed)")) << view;
 
   PgConnection admin(admin_);
   const QStringList privileges = tablePrivileges(admin, loginOf(teacher_));
