@@ -2,10 +2,11 @@
 // benchmark data folder (1,000,000 results of 100 books, each with its 20
 // answers in Kanswer.DB), in one process wired as main.cpp wires the program
 // with the book "問題集00" current:
-//   - AnswerRecords::readBookAnswers for that book (10,000 quizzes, 200,000
-//     answers), the book's rows read (BookBulk::readRows) and
-//     ItemAnalysis::analyse, each timed; cold-ish (the pages of Krecord.DB
-//     and Kanswer.DB dropped from the system's file cache first) and warm;
+//   - the book's rows read (BookBulk::readRows), then its 10,000 quizzes
+//     (200,000 answers) read with AnswerRecords::forEachBookQuiz and summed
+//     by ItemAnalysis::Accumulator as they come, each timed; cold-ish (the
+//     pages of Krecord.DB and Kanswer.DB dropped from the system's file
+//     cache first) and warm;
 //   - the question analysis window shown until its grid is painted;
 //   - peak memory (VmHWM) before and after.
 //
@@ -55,34 +56,34 @@ qint64 processorNs() {
 }
 
 struct Split {
-  std::vector<double> answers, book, analyse, total, processor;
+  std::vector<double> book, streamed, total, processor;
   void print(const char* label) const {
     std::printf(
-        "  %-8s answers read %7.1f ms, book read %5.1f ms, analysed %6.1f ms, "
+        "  %-8s book read %5.1f ms, answers read and analysed %7.1f ms, "
         "total %7.1f ms (processor time %6.1f ms)\n",
-        label, Bench::median(answers), Bench::median(book), Bench::median(analyse),
-        Bench::median(total), Bench::median(processor));
+        label, Bench::median(book), Bench::median(streamed), Bench::median(total),
+        Bench::median(processor));
   }
 };
 
 void analyseOnce(AppContext& ctx, const QString& bookName, Split& split) {
-  AnswerRecords::BookAnswers answers;
   QList<BookBulk::Row> book;
   ItemAnalysis::BookStats stats;
   const qint64 processorStart = processorNs();
-  const double read = Bench::timeMs(
-      [&] { answers = AnswerRecords::readBookAnswers(ctx.exeFolder(), bookName, ctx.session()); });
   const double bookMs =
       Bench::timeMs([&] { book = BookBulk::readRows(ctx.book().path(), ctx.session()); });
-  const double analyse =
-      Bench::timeMs([&] { stats = ItemAnalysis::analyse(book, answers.quizzes); });
+  const double streamed = Bench::timeMs([&] {
+    ItemAnalysis::Accumulator accumulator(book);
+    AnswerRecords::forEachBookQuiz(ctx.exeFolder(), bookName, ctx.session(),
+                                   [&](const RecordedQuiz& quiz) { accumulator.add(quiz); });
+    stats = accumulator.finish();
+  });
   if (stats.quizzes != BenchData::kResults / BenchData::kBooksWithResults ||
       stats.questions.size() != BenchData::kQuestionsPerResultBook || stats.changedAnswers != 0)
     fail("the analysis did not find every quiz and question of the book");
-  split.answers.push_back(read);
   split.book.push_back(bookMs);
-  split.analyse.push_back(analyse);
-  split.total.push_back(read + bookMs + analyse);
+  split.streamed.push_back(streamed);
+  split.total.push_back(bookMs + streamed);
   split.processor.push_back((processorNs() - processorStart) / 1e6);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSet>
 #include <cmath>
 
 namespace ItemAnalysis {
@@ -20,20 +19,46 @@ struct Mean {
   }
 };
 
-// Population variance: the spread of the quizzes that were taken, not an
-// estimate for others.
-double variance(const QList<double>& values) {
-  if (values.isEmpty()) return 0;
-  double mean = 0;
-  for (double v : values) mean += v;
-  mean /= double(values.size());
-  double sum = 0;
-  for (double v : values) sum += (v - mean) * (v - mean);
-  return sum / double(values.size());
-}
-
 // Rounding noise of sums of shares must not pass for spread.
 constexpr double kNoSpread = 1e-12;
+
+// Mean and sum of squared deviations kept as values arrive (Welford's
+// method), so that no series is held and no large sums cancel.
+struct Moments {
+  int count = 0;
+  double mean = 0;
+  double squares = 0;
+  void add(double value) {
+    ++count;
+    const double delta = value - mean;
+    mean += delta / count;
+    squares += delta * (value - mean);
+  }
+  // Population variance: the spread of the quizzes that were taken, not an
+  // estimate for others.
+  double variance() const { return count > 0 ? squares / count : 0; }
+};
+
+// The same for pairs, with their co-moment, for Pearson's correlation.
+struct CoMoments {
+  int count = 0;
+  double meanX = 0, meanY = 0;
+  double sxx = 0, syy = 0, sxy = 0;
+  void add(double x, double y) {
+    ++count;
+    const double dx = x - meanX;
+    const double dy = y - meanY;
+    meanX += dx / count;
+    meanY += dy / count;
+    sxx += dx * (x - meanX);
+    syy += dy * (y - meanY);
+    sxy += dx * (y - meanY);
+  }
+  std::optional<double> correlation() const {
+    if (count < 2 || sxx <= kNoSpread || syy <= kNoSpread) return std::nullopt;
+    return sxy / std::sqrt(sxx * syy);
+  }
+};
 
 ShownQuestion shownNow(const BookBulk::Row& row) {
   return {row.id, row.question.question, row.question.correct, row.question.mistake1,
@@ -64,20 +89,22 @@ QStringList flagsOf(const QuestionStats& stats, const BookBulk::Row& row) {
 
 }  // namespace
 
-QList<BookBulk::Row> bookFromAnswers(const QList<RecordedQuiz>& quizzes) {
-  QMap<qint64, BookBulk::Row> latest;
-  for (const RecordedQuiz& quiz : quizzes) {
-    for (const RecordedAnswer& answer : quiz.answers) {
-      BookBulk::Row row;
-      row.id = answer.shown.questionId;
-      row.question.question = answer.shown.question;
-      row.question.correct = answer.shown.correct;
-      row.question.mistake1 = answer.shown.mistake1;
-      row.question.mistake2 = answer.shown.mistake2;
-      latest.insert(row.id, row);
-    }
+void LatestTexts::add(const RecordedQuiz& quiz) {
+  for (const RecordedAnswer& answer : quiz.answers) {
+    BookBulk::Row row;
+    row.id = answer.shown.questionId;
+    row.question.question = answer.shown.question;
+    row.question.correct = answer.shown.correct;
+    row.question.mistake1 = answer.shown.mistake1;
+    row.question.mistake2 = answer.shown.mistake2;
+    latest_.insert(row.id, row);
   }
-  return latest.values();
+}
+
+QList<BookBulk::Row> bookFromAnswers(const QList<RecordedQuiz>& quizzes) {
+  LatestTexts latest;
+  for (const RecordedQuiz& quiz : quizzes) latest.add(quiz);
+  return latest.book();
 }
 
 QStringList summaryLines(const BookStats& stats) {
@@ -124,126 +151,153 @@ std::optional<double> correlation(const QList<double>& x, const QList<double>& y
   return sxy / std::sqrt(sxx * syy);
 }
 
-BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes) {
-  BookStats stats;
+struct Accumulator::Sums {
+  QList<BookBulk::Row> book;
+  QList<ShownQuestion> shown;  // the current texts, one per row of book
   QHash<qint64, int> indexOf;  // QuestionID -> index into book
-  for (int i = 0; i < book.size(); ++i) indexOf.insert(book[i].id, i);
+  BookStats stats;
+  // Per question.
+  QList<Mean> seconds;
+  QList<CoMoments> discrimination;  // (score, rest score) pairs
+  QList<int> completeRight;         // right among quizzes that answered every question
+  // Per quiz.
+  Mean rates;
+  Moments rateMoments;
+  Moments completeTotals;  // right answers of quizzes that answered every question
+  // The quiz being added: (question index, right), and a mark per question.
+  QList<std::pair<int, bool>> counted;
+  QList<int> lastRight;  // per question: -1 not answered, else its last answer right
+};
 
-  // Per question: the pairs (score, rest score) for the discrimination.
-  struct Work {
-    Mean seconds;
-    QList<double> scores;
-    QList<double> restScores;
-  };
-  QList<Work> work(book.size());
-  stats.questions.reserve(book.size());
-  for (const BookBulk::Row& row : book) {
+Accumulator::Accumulator(QList<BookBulk::Row> book) : sums_(std::make_unique<Sums>()) {
+  Sums& s = *sums_;
+  s.book = std::move(book);
+  const qsizetype n = s.book.size();
+  s.shown.reserve(n);
+  s.stats.questions.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const BookBulk::Row& row = s.book[i];
+    s.indexOf.insert(row.id, i);
+    s.shown.append(shownNow(row));
     QuestionStats q;
     q.questionId = row.id;
     q.question = row.question.question;
-    stats.questions.append(q);
+    s.stats.questions.append(q);
+  }
+  s.seconds.resize(n);
+  s.discrimination.resize(n);
+  s.completeRight.resize(n);
+  s.lastRight.fill(-1, n);
+}
+
+Accumulator::~Accumulator() = default;
+
+void Accumulator::add(const RecordedQuiz& quiz) {
+  Sums& s = *sums_;
+  BookStats& stats = s.stats;
+  s.counted.clear();
+  for (const RecordedAnswer& answer : quiz.answers) {
+    const auto found = s.indexOf.constFind(answer.shown.questionId);
+    if (found == s.indexOf.constEnd()) {
+      ++stats.removedAnswers;
+      continue;
+    }
+    QuestionStats& q = stats.questions[*found];
+    if (!(answer.shown == s.shown[*found])) {
+      ++q.changedAnswers;
+      ++stats.changedAnswers;
+      continue;
+    }
+    ++q.answers;
+    switch (answer.chosen) {
+      case AnswerKind::Right:
+        ++q.right;
+        break;
+      case AnswerKind::FirstWrong:
+        ++q.firstWrong;
+        break;
+      case AnswerKind::SecondWrong:
+        ++q.secondWrong;
+        break;
+    }
+    s.seconds[*found].add(answer.seconds);
+    s.counted.append({*found, answer.chosen == AnswerKind::Right});
+  }
+  if (s.counted.isEmpty()) return;
+
+  ++stats.quizzes;
+  int right = 0;
+  for (const auto& [index, isRight] : s.counted) right += isRight ? 1 : 0;
+  const double n = double(s.counted.size());
+  const double rate = right / n * 100;
+  s.rates.add(rate);
+  s.rateMoments.add(rate);
+  if (s.counted.size() > 1) {
+    for (const auto& [index, isRight] : s.counted)
+      s.discrimination[index].add(isRight ? 1 : 0, (right - (isRight ? 1 : 0)) / (n - 1));
   }
 
-  QList<double> rates;
-  QList<double> completeTotals;           // right answers of quizzes that answered every question
-  QList<int> completeRight(book.size());  // per question, right among those quizzes
-
-  for (const RecordedQuiz& quiz : quizzes) {
-    // The quiz's counted answers: (question index, right).
-    QList<std::pair<int, bool>> counted;
-    for (const RecordedAnswer& answer : quiz.answers) {
-      const auto found = indexOf.constFind(answer.shown.questionId);
-      if (found == indexOf.constEnd()) {
-        ++stats.removedAnswers;
-        continue;
-      }
-      QuestionStats& q = stats.questions[*found];
-      if (!(answer.shown == shownNow(book[*found]))) {
-        ++q.changedAnswers;
-        ++stats.changedAnswers;
-        continue;
-      }
-      ++q.answers;
-      switch (answer.chosen) {
-        case AnswerKind::Right:
-          ++q.right;
-          break;
-        case AnswerKind::FirstWrong:
-          ++q.firstWrong;
-          break;
-        case AnswerKind::SecondWrong:
-          ++q.secondWrong;
-          break;
-      }
-      work[*found].seconds.add(answer.seconds);
-      counted.append({*found, answer.chosen == AnswerKind::Right});
-    }
-    if (counted.isEmpty()) continue;
-
-    ++stats.quizzes;
-    int right = 0;
-    for (const auto& [index, isRight] : counted) right += isRight ? 1 : 0;
-    const double n = double(counted.size());
-    rates.append(right / n * 100);
-    if (counted.size() > 1) {
-      for (const auto& [index, isRight] : counted) {
-        work[index].scores.append(isRight ? 1 : 0);
-        work[index].restScores.append((right - (isRight ? 1 : 0)) / (n - 1));
-      }
-    }
-
-    QSet<int> answered;
-    for (const auto& [index, isRight] : counted) answered.insert(index);
-    if (!book.isEmpty() && answered.size() == book.size()) {
-      // A question answered twice in one quiz counts once, by its last answer.
-      QHash<int, bool> last;
-      for (const auto& [index, isRight] : counted) last.insert(index, isRight);
-      int total = 0;
-      for (auto it = last.cbegin(); it != last.cend(); ++it) {
-        if (it.value()) {
-          ++completeRight[it.key()];
-          ++total;
-        }
-      }
-      completeTotals.append(total);
-    }
+  // A question answered twice in one quiz counts once, by its last answer.
+  qsizetype answered = 0;
+  for (const auto& [index, isRight] : s.counted) {
+    if (s.lastRight[index] < 0) ++answered;
+    s.lastRight[index] = isRight ? 1 : 0;
   }
+  if (!s.book.isEmpty() && answered == s.book.size()) {
+    int total = 0;
+    for (int i = 0; i < s.book.size(); ++i) {
+      if (s.lastRight[i] == 1) {
+        ++s.completeRight[i];
+        ++total;
+      }
+    }
+    s.completeTotals.add(total);
+  }
+  for (const auto& [index, isRight] : s.counted) s.lastRight[index] = -1;
+}
 
-  for (int i = 0; i < book.size(); ++i) {
+BookStats Accumulator::finish() {
+  Sums& s = *sums_;
+  BookStats stats = s.stats;
+  for (int i = 0; i < s.book.size(); ++i) {
     QuestionStats& q = stats.questions[i];
     if (q.answers > 0) q.facility = double(q.right) / q.answers;
-    q.meanSeconds = work[i].seconds.value();
-    q.discrimination = correlation(work[i].scores, work[i].restScores);
-    q.flags = flagsOf(q, book[i]);
+    q.meanSeconds = s.seconds[i].value();
+    q.discrimination = s.discrimination[i].correlation();
+    q.flags = flagsOf(q, s.book[i]);
   }
 
-  if (!rates.isEmpty()) {
-    Mean mean;
-    for (double rate : rates) mean.add(rate);
-    stats.meanRate = mean.value();
-    stats.rateSpread = std::sqrt(variance(rates));
+  if (s.rates.count > 0) {
+    stats.meanRate = s.rates.value();
+    stats.rateSpread = std::sqrt(s.rateMoments.variance());
   }
 
   // KR-20 over the quizzes that answered every current question.
-  const int k = int(book.size());
-  stats.reliabilityQuizzes = int(completeTotals.size());
-  const double totalVariance = variance(completeTotals);
+  const int k = int(s.book.size());
+  stats.reliabilityQuizzes = s.completeTotals.count;
+  const double totalVariance = s.completeTotals.variance();
   if (k < 2) {
     stats.reliabilityNote = QStringLiteral("問題が2問以上必要です");
-  } else if (completeTotals.size() < 2) {
+  } else if (s.completeTotals.count < 2) {
     stats.reliabilityNote = QStringLiteral("全問に答えた回が2回以上必要です");
   } else if (totalVariance <= kNoSpread) {
     stats.reliabilityNote = QStringLiteral("全問に答えた回の得点がすべて同じです");
   } else {
     double itemVariances = 0;
-    const double m = double(completeTotals.size());
+    const double m = double(s.completeTotals.count);
     for (int i = 0; i < k; ++i) {
-      const double p = completeRight[i] / m;
+      const double p = s.completeRight[i] / m;
       itemVariances += p * (1 - p);
     }
     stats.reliability = k / double(k - 1) * (1 - itemVariances / totalVariance);
   }
   return stats;
+}
+
+BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes) {
+  Accumulator accumulator(book);
+  for (const RecordedQuiz& quiz : quizzes) accumulator.add(quiz);
+  return accumulator.finish();
 }
 
 }  // namespace ItemAnalysis

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 #include "BookBulk.h"
@@ -59,6 +61,25 @@ struct BookStats {
   QList<QuestionStats> questions;  // one per current question, in QuestionID order
 };
 
+// The analysis fed one quiz at a time, keeping only running sums per
+// question and for the book, so that a book's answers need never be held at
+// once. Quizzes are added in the order their results were stored.
+class Accumulator {
+ public:
+  // `book`: the current rows of the book, in QuestionID order.
+  explicit Accumulator(QList<BookBulk::Row> book);
+  ~Accumulator();
+  Accumulator(const Accumulator&) = delete;
+  Accumulator& operator=(const Accumulator&) = delete;
+
+  void add(const RecordedQuiz& quiz);
+  BookStats finish();
+
+ private:
+  struct Sums;
+  std::unique_ptr<Sums> sums_;
+};
+
 // `book`: the current rows of the book, in QuestionID order.
 BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes);
 
@@ -66,6 +87,16 @@ BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& q
 // not at hand (results name a book, not where it lies): per QuestionID the
 // texts of its latest answer, in QuestionID order.
 QList<BookBulk::Row> bookFromAnswers(const QList<RecordedQuiz>& quizzes);
+
+// The same, fed one quiz at a time in the order their results were stored.
+class LatestTexts {
+ public:
+  void add(const RecordedQuiz& quiz);
+  QList<BookBulk::Row> book() const { return latest_.values(); }
+
+ private:
+  QMap<qint64, BookBulk::Row> latest_;
+};
 
 // The lines above the table: quizzes, mean and spread of the rate, the
 // reliability coefficient or why there is none, and the answers not counted.

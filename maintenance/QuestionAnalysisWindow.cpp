@@ -92,12 +92,22 @@ void QuestionAnalysisWindow::analyse() {
   guarded(ctx_.dialogs(), this, [&] {
     if (bookName.isEmpty()) return;
     if (!data_) data_ = std::make_unique<ReportData>(ctx_);
-    const AnswerRecords::BookAnswers answers = data_->bookAnswers(bookName);
-    const QList<BookBulk::Row> book = chosenBookIsCurrent()
-                                          ? BookBulk::readRows(ctx_.book().path(), ctx_.session())
-                                          : ItemAnalysis::bookFromAnswers(answers.quizzes);
-    stats_ = ItemAnalysis::analyse(book, answers.quizzes);
-    if (!answers.kept) notes << QStringLiteral("このデータフォルダーには解答の記録がありません。");
+    // The quizzes are summed as they are read, never held all at once; a book
+    // that is not the current one is known by the texts its answers last
+    // showed, which takes a first reading.
+    QList<BookBulk::Row> book;
+    if (chosenBookIsCurrent()) {
+      book = BookBulk::readRows(ctx_.book().path(), ctx_.session());
+    } else {
+      ItemAnalysis::LatestTexts latest;
+      data_->forEachBookQuiz(bookName, [&](const RecordedQuiz& quiz) { latest.add(quiz); });
+      book = latest.book();
+    }
+    ItemAnalysis::Accumulator accumulator(std::move(book));
+    const bool kept =
+        data_->forEachBookQuiz(bookName, [&](const RecordedQuiz& quiz) { accumulator.add(quiz); });
+    stats_ = accumulator.finish();
+    if (!kept) notes << QStringLiteral("このデータフォルダーには解答の記録がありません。");
   });
   notes << ItemAnalysis::summaryLines(stats_);
   ui_->LabelSummary->setText(notes.join(QLatin1Char('\n')));

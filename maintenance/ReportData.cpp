@@ -84,21 +84,22 @@ QList<QList<QVariant>> ReportData::userResults(const QString& userName) {
   return rowsOf(server().userResults(userName), true);
 }
 
-AnswerRecords::BookAnswers ReportData::bookAnswers(const QString& bookName) {
+bool ReportData::forEachBookQuiz(const QString& bookName,
+                                 const std::function<void(const RecordedQuiz&)>& each) {
   if (!onServer())
-    return AnswerRecords::readBookAnswers(ctx_.exeFolder(), bookName, ctx_.session());
-  AnswerRecords::BookAnswers book;
-  book.kept = true;  // the server records every answer
+    return AnswerRecords::forEachBookQuiz(ctx_.exeFolder(), bookName, ctx_.session(), each);
+  QList<RecordedQuiz> quizzes;
   qint64 quiz = -1;
   for (const Classroom::AnswerRow& row : server().finishedAnswers(bookName)) {
     if (row.quizId != quiz) {
       quiz = row.quizId;
-      book.quizzes.append(RecordedQuiz{});
-      book.quizzes.back().result.bookName = row.bookName;
+      quizzes.append(RecordedQuiz{});
+      quizzes.back().result.bookName = row.bookName;
     }
-    book.quizzes.back().answers.append(recorded(row));
+    quizzes.back().answers.append(recorded(row));
   }
-  return book;
+  for (const RecordedQuiz& one : std::as_const(quizzes)) each(one);
+  return true;  // the server records every answer
 }
 
 AnswerRecords::QuizAnswers ReportData::quizAnswers(const ResultKey& result) {

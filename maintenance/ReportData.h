@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "AnswerRecords.h"
@@ -44,9 +45,13 @@ class ReportData {
   static QStringList userResultColumns();
   QList<QList<QVariant>> userResults(const QString& userName);
 
-  // Every answer given to `bookName` in a quiz whose result is stored,
-  // grouped by quiz.
-  AnswerRecords::BookAnswers bookAnswers(const QString& bookName);
+  // Hands every quiz of `bookName` whose result is stored, with its
+  // answers, to `each`, one at a time, in the order the results were stored.
+  // In the data folder none is kept meanwhile and the tables are read-locked
+  // while it runs (AnswerRecords::forEachBookQuiz), so `each` must not wait
+  // on the user. False when the data folder keeps no answers.
+  bool forEachBookQuiz(const QString& bookName,
+                       const std::function<void(const RecordedQuiz&)>& each);
   // The answers of the quiz that stored `result`.
   AnswerRecords::QuizAnswers quizAnswers(const ResultKey& result);
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QScopeGuard>
+#include <QVariant>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -32,6 +33,27 @@ const QStringList kSelect{
     QStringLiteral(" Kanswer.\"Choice\" , Kanswer.\"Button\" , Kanswer.\"Seconds\" , "),
     QStringLiteral(" Kanswer.\"QuestionNo\""),
     QStringLiteral("FROM \"Krecord.DB\" Krecord CROSS JOIN \"Kanswer.DB\" Kanswer"),
+    QStringLiteral("WHERE Kanswer.\"EDate\" = Krecord.\"EDate\""),
+    QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
+    QStringLiteral(" And +Kanswer.\"BookName\" = Krecord.\"BookName\""),
+};
+
+// A book's answers: its results are read first, in the order they were
+// stored (a sort of the results alone, before any answer is joined), and
+// each result's answers then through Kanswer's EDate index, as above. The
+// CROSS JOIN keeps the ordered results the outer loop, so the rows come
+// quiz by quiz in that order; the LIMIT (of none) keeps SQLite from merging
+// the ordered results into the join, which would drop their order.
+const QStringList kSelectBook{
+    QStringLiteral("SELECT Krecord.\"UserID\" , Krecord.\"BookName\" , Krecord.\"EDate\" , "),
+    QStringLiteral(" Krecord.\"Rate\" , Kanswer.\"QuestionID\" , Kanswer.\"Question\" , "),
+    QStringLiteral(" Kanswer.\"Correct\" , Kanswer.\"Mistake1\" , Kanswer.\"Mistake2\" , "),
+    QStringLiteral(" Kanswer.\"Choice\" , Kanswer.\"Button\" , Kanswer.\"Seconds\" , "),
+    QStringLiteral(" Kanswer.\"QuestionNo\""),
+    QStringLiteral("FROM (SELECT \"UserID\" , \"BookName\" , \"EDate\" , \"Rate\""),
+    QStringLiteral("  FROM \"Krecord.DB\" WHERE \"BookName\" = :parBookName"),
+    QStringLiteral("  ORDER BY \"EDate\" , \"UserID\" LIMIT -1) Krecord"),
+    QStringLiteral(" CROSS JOIN \"Kanswer.DB\" Kanswer"),
     QStringLiteral("WHERE Kanswer.\"EDate\" = Krecord.\"EDate\""),
     QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
     QStringLiteral(" And +Kanswer.\"BookName\" = Krecord.\"BookName\""),
@@ -122,54 +144,53 @@ void readRows(TSession& session, const QString& dataFolder, const QStringList& s
 
 }  // namespace
 
+bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSession& session,
+                     const std::function<void(const RecordedQuiz&)>& each) {
+  if (!answersKept(dataFolder)) return false;
+  TQuery query(session);
+  query.DatabaseName = dataFolder;
+  query.SQL = kSelectBook;
+  query.setParamText(QStringLiteral("parBookName"), bookName);
+  // The rows of one quiz follow each other: a quiz is complete when the next
+  // one's rows begin.
+  std::optional<RecordedQuiz> quiz;
+  QString quizWhen;
+  QList<qint64> questionNos;  // of quiz->answers, one each
+  const auto finishQuiz = [&] {
+    if (!quiz) return;
+    // Stored in the order of the book, as a quiz stores them: nothing to do.
+    if (!std::is_sorted(questionNos.cbegin(), questionNos.cend())) {
+      QList<qsizetype> order(questionNos.size());
+      std::iota(order.begin(), order.end(), 0);
+      std::stable_sort(order.begin(), order.end(),
+                       [&](qsizetype a, qsizetype b) { return questionNos[a] < questionNos[b]; });
+      QList<RecordedAnswer> answers;
+      answers.reserve(order.size());
+      for (const qsizetype i : order) answers.append(quiz->answers[i]);
+      quiz->answers = std::move(answers);
+    }
+    each(*quiz);
+  };
+  RowReader reader;
+  query.forEachRow([&](const QList<QVariant>& values) {
+    const Row row = reader.rowOf(values);
+    if (!quiz || row.result.userId != quiz->result.userId || row.storedWhen != quizWhen) {
+      finishQuiz();
+      quiz = RecordedQuiz{row.result, {}};
+      quizWhen = row.storedWhen;
+      questionNos.clear();
+    }
+    quiz->answers.append(row.answer);
+    questionNos.append(row.questionNo);
+  });
+  finishQuiz();
+  return true;
+}
+
 BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, TSession& session) {
   BookAnswers book;
-  book.kept = answersKept(dataFolder);
-  if (!book.kept) return book;
-  QStringList sql = kSelect;
-  sql << QStringLiteral(" And Krecord.\"BookName\" = :parBookName");
-  // Ordered here rather than by the query: an ORDER BY would have SQLite sort
-  // every answer with its texts, a good part of the time the read takes.
-  struct Quiz {
-    QString storedWhen;
-    RecordedQuiz quiz;
-    QList<qint64> questionNos;  // of quiz.answers, one each
-  };
-  QList<Quiz> quizzes;
-  QHash<std::pair<qint64, QString>, qsizetype> quizAt;
-  readRows(session, dataFolder, sql, {{QStringLiteral("parBookName"), bookName}},
-           [&](const Row& row) {
-             const std::pair<qint64, QString> key{row.result.userId, row.storedWhen};
-             auto at = quizAt.constFind(key);
-             if (at == quizAt.cend()) {
-               at = quizAt.insert(key, quizzes.size());
-               quizzes.append({row.storedWhen, {row.result, {}}, {}});
-             }
-             Quiz& quiz = quizzes[*at];
-             quiz.quiz.answers.append(row.answer);
-             quiz.questionNos.append(row.questionNo);
-           });
-  // By the results' time as stored, then user, as the results were stored;
-  // each quiz's answers in the order of the book.
-  std::sort(quizzes.begin(), quizzes.end(), [](const Quiz& a, const Quiz& b) {
-    return std::pair(a.storedWhen, a.quiz.result.userId) <
-           std::pair(b.storedWhen, b.quiz.result.userId);
-  });
-  book.quizzes.reserve(quizzes.size());
-  for (Quiz& quiz : quizzes) {
-    RecordedQuiz& kept = book.quizzes.emplace_back(std::move(quiz.quiz));
-    // Stored in the order of the book, as a quiz stores them: nothing to do.
-    if (std::is_sorted(quiz.questionNos.cbegin(), quiz.questionNos.cend())) continue;
-    QList<qsizetype> order(quiz.questionNos.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-      return quiz.questionNos[a] < quiz.questionNos[b];
-    });
-    QList<RecordedAnswer> answers;
-    answers.reserve(order.size());
-    for (const qsizetype i : order) answers.append(kept.answers[i]);
-    kept.answers = std::move(answers);
-  }
+  book.kept = forEachBookQuiz(dataFolder, bookName, session,
+                              [&](const RecordedQuiz& quiz) { book.quizzes.append(quiz); });
   return book;
 }
 

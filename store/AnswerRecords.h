@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "RecordedAnswers.h"
 
@@ -21,9 +22,17 @@ struct QuizAnswers {
   QList<RecordedAnswer> answers;
 };
 
-// Every kept answer given to the book named `bookName`, grouped by quiz, in
-// the order the results were stored (by their time), each quiz's answers in
-// the order of the book. Throws StoreError when the answers cannot be read.
+// Hands every quiz of the book named `bookName` with its kept answers to
+// `each`, one at a time and none kept, in the order the results were stored
+// (by their time, then user), each quiz's answers in the order of the book.
+// The rows are read in one read transaction (TQuery::forEachRow): `each`
+// must not wait on the user. False when the data folder keeps no answers.
+// Throws StoreError when the answers cannot be read.
+bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSession& session,
+                     const std::function<void(const RecordedQuiz&)>& each);
+
+// Every kept answer given to the book, as forEachBookQuiz gives them, held
+// at once. Throws StoreError when the answers cannot be read.
 BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, TSession& session);
 
 // The answers of the quiz that stored `result`, in the order they were

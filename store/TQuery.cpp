@@ -96,7 +96,11 @@ struct TQuery::Impl {
   QMap<QString, QString> params;  // kept across Close and Open
   std::optional<Run> run;
 
+  // The query's own connection with the text's table files attached.
+  Run connect(const QString& folder, const QString& text);
   void attachTables(Run& r, const QString& folder, const QString& text);
+  void readColumns(Run& r, const SqliteStmt& query);
+  static QList<QVariant> rowOf(const Run& r, const SqliteStmt& stmt);
   void takeSnapshot(Run& r, const QString& text);
   static void detachTables(Run& r);
   void readAhead();
@@ -139,20 +143,48 @@ void TQuery::Impl::attachTables(Run& r, const QString& folder, const QString& te
   }
 }
 
-void TQuery::Impl::takeSnapshot(Run& r, const QString& text) {
-  // The text's own statement gives the column names and declared types; the
-  // snapshot's columns have no type, so every value is copied as it is.
-  {
-    const SqliteStmt query = r.db.prepare(text, StoreAction::Query);
-    for (int i = 0; i < query.columnCount(); ++i) {
-      r.columns << query.columnName(i);
-      r.floatColumns << (query.columnDeclaredType(i).trimmed().compare(QLatin1String("NUMBER"),
-                                                                       Qt::CaseInsensitive) == 0);
-    }
+TQuery::Impl::Run TQuery::Impl::connect(const QString& folder, const QString& text) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    throwStoreError(folder.isEmpty() ? QStringLiteral("(フォルダー未指定)") : folder,
+                    StoreAction::Query, StoreCause::Missing,
+                    QStringLiteral("フォルダーがありません"));
+  Run r;
+  r.db = SqliteDb::open(
+      QStringLiteral(":memory:"),
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, folder,
+      StoreAction::Query);
+  attachTables(r, folder, text);
+  return r;
+}
+
+void TQuery::Impl::readColumns(Run& r, const SqliteStmt& query) {
+  for (int i = 0; i < query.columnCount(); ++i) {
+    r.columns << query.columnName(i);
+    r.floatColumns << (query.columnDeclaredType(i).trimmed().compare(QLatin1String("NUMBER"),
+                                                                     Qt::CaseInsensitive) == 0);
   }
   if (r.columns.isEmpty())
     throwStoreError(r.db.path(), StoreAction::Query, StoreCause::Engine,
                     QStringLiteral("問い合わせが行を返す文ではありません"));
+}
+
+QList<QVariant> TQuery::Impl::rowOf(const Run& r, const SqliteStmt& stmt) {
+  QList<QVariant> row;
+  row.reserve(r.columns.size());
+  for (int i = 0; i < r.columns.size(); ++i) {
+    QVariant value = stmt.column(i);
+    // NUMBER columns store whole numbers as integers; callers expect a number
+    // with a fraction.
+    if (r.floatColumns[i] && !value.isNull()) value = value.toDouble();
+    row << value;
+  }
+  return row;
+}
+
+void TQuery::Impl::takeSnapshot(Run& r, const QString& text) {
+  // The text's own statement gives the column names and declared types; the
+  // snapshot's columns have no type, so every value is copied as it is.
+  readColumns(r, r.db.prepare(text, StoreAction::Query));
   QStringList columns;
   for (int i = 1; i <= r.columns.size(); ++i) columns << QStringLiteral("c%1").arg(i);
   r.db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(kSnapshot, columns.join(u',')),
@@ -182,16 +214,7 @@ void TQuery::Impl::readAhead() {
     r.stmt.reset();
     return;
   }
-  QList<QVariant> row;
-  row.reserve(r.columns.size());
-  for (int i = 0; i < r.columns.size(); ++i) {
-    QVariant value = r.stmt.column(i);
-    // NUMBER columns store whole numbers as integers; callers expect a number
-    // with a fraction.
-    if (r.floatColumns[i] && !value.isNull()) value = value.toDouble();
-    row << value;
-  }
-  r.ahead = std::move(row);
+  r.ahead = rowOf(r, r.stmt);
 }
 
 TQuery::TQuery(TSession& session) : d_(std::make_unique<Impl>(session)) {}
@@ -206,19 +229,8 @@ void TQuery::clearParam(const QString& name) { d_->params.remove(withoutColon(na
 
 void TQuery::Open() {
   if (Active()) return;
-  const QString folder = DatabaseName;
-  if (folder.isEmpty() || !QFileInfo(folder).isDir())
-    throwStoreError(folder.isEmpty() ? QStringLiteral("(フォルダー未指定)") : folder,
-                    StoreAction::Query, StoreCause::Missing,
-                    QStringLiteral("フォルダーがありません"));
   const QString text = SQL.join(QLatin1Char('\n'));
-
-  Impl::Run r;
-  r.db = SqliteDb::open(
-      QStringLiteral(":memory:"),
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, folder,
-      StoreAction::Query);
-  d_->attachTables(r, folder, text);
+  Impl::Run r = d_->connect(DatabaseName, text);
   // The files are read only while the snapshot is taken, and let go of at
   // once: paging through the rows as the user scrolls then keeps no file
   // locked, so other programs can store results and users meanwhile.
@@ -233,6 +245,17 @@ void TQuery::Open() {
     d_->run.reset();
     throw;
   }
+}
+
+void TQuery::forEachRow(const std::function<void(const QList<QVariant>&)>& each) {
+  const QString text = SQL.join(QLatin1Char('\n'));
+  Impl::Run r = d_->connect(DatabaseName, text);
+  SqliteStmt stmt = r.db.prepare(text, StoreAction::Query);
+  d_->readColumns(r, stmt);
+  for (auto it = d_->params.cbegin(); it != d_->params.cend(); ++it)
+    stmt.bind((QLatin1Char(':') + it.key()).toUtf8().constData(), it.value());
+  // One statement, stepped to its end: one read transaction over every file.
+  while (stmt.step(StoreAction::Query)) each(Impl::rowOf(r, stmt));
 }
 
 void TQuery::Close() { d_->run.reset(); }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class TSession;
@@ -37,6 +38,16 @@ class TQuery {
   void Open();  // throws StoreError; runs the text and stands before the first row
   void Close();
   bool Active() const;
+
+  // Runs the text once and hands each row to `each` as SQLite gives it,
+  // without the copy Open takes. The text is one statement, so the rows come
+  // from one read transaction: the files are read-locked from the first row
+  // to the last (a book's answers: well under a second) and let go of as
+  // soon as this returns or throws. For reads that consume rows as they come
+  // (an analysis summing them); `each` must never wait on the user, as a
+  // writer waits meanwhile. The query need not be open and stays as it is.
+  // Throws StoreError; an exception from `each` ends the read.
+  void forEachRow(const std::function<void(const QList<QVariant>&)>& each);
 
   QStringList columnNames() const;
   // Reads up to `count` further rows; fewer (possibly none) at the end.

@@ -8,6 +8,7 @@
 #include "../store/QStringPrinter.h"
 #include "AnswerRecords.h"
 #include "AnswerTable.h"
+#include "ItemAnalysis.h"
 #include "RecordStatistics.h"
 #include "ResultStore.h"
 #include "TSession.h"
@@ -123,6 +124,123 @@ TEST_F(AnswerRecordsTest, AnswersComeInTheOrderOfTheBookWhateverOrderTheyWereWri
       AnswerRecords::readBookAnswers(folder.exeFolder(), QStringLiteral("歴史"), session);
   ASSERT_EQ(book.quizzes.size(), 1);
   expectAnswers(book.quizzes[0].answers, {first, second, third});
+}
+
+KeptAnswer withOldText(KeptAnswer answer) {
+  answer.question += QStringLiteral("（旧）");
+  return answer;
+}
+
+RecordedQuiz recordedQuiz(const FinishedQuiz& quiz) {
+  RecordedQuiz recorded{{quiz.userId, quiz.bookName, quiz.finishedAt, quiz.rate}, {}};
+  for (const KeptAnswer& answer : quiz.answers) recorded.answers.append(::recorded(answer));
+  return recorded;
+}
+
+void expectSame(const std::optional<double>& a, const std::optional<double>& b, const char* what) {
+  ASSERT_EQ(a.has_value(), b.has_value()) << what;
+  if (a) EXPECT_NEAR(*a, *b, 1e-9) << what;
+}
+
+void expectSameStats(const ItemAnalysis::BookStats& a, const ItemAnalysis::BookStats& b) {
+  EXPECT_EQ(a.quizzes, b.quizzes);
+  expectSame(a.meanRate, b.meanRate, "mean rate");
+  expectSame(a.rateSpread, b.rateSpread, "rate spread");
+  expectSame(a.reliability, b.reliability, "reliability");
+  EXPECT_EQ(a.reliabilityQuizzes, b.reliabilityQuizzes);
+  EXPECT_EQ(a.reliabilityNote, b.reliabilityNote);
+  EXPECT_EQ(a.changedAnswers, b.changedAnswers);
+  EXPECT_EQ(a.removedAnswers, b.removedAnswers);
+  ASSERT_EQ(a.questions.size(), b.questions.size());
+  for (int i = 0; i < a.questions.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ItemAnalysis::QuestionStats& x = a.questions[i];
+    const ItemAnalysis::QuestionStats& y = b.questions[i];
+    EXPECT_EQ(x.questionId, y.questionId);
+    EXPECT_EQ(x.question, y.question);
+    EXPECT_EQ(x.answers, y.answers);
+    EXPECT_EQ(x.right, y.right);
+    EXPECT_EQ(x.firstWrong, y.firstWrong);
+    EXPECT_EQ(x.secondWrong, y.secondWrong);
+    EXPECT_EQ(x.changedAnswers, y.changedAnswers);
+    expectSame(x.facility, y.facility, "facility");
+    expectSame(x.discrimination, y.discrimination, "discrimination");
+    expectSame(x.meanSeconds, y.meanSeconds, "mean seconds");
+    EXPECT_EQ(x.flags, y.flags);
+  }
+}
+
+// The analysis summed quiz by quiz as the rows are read equals the analysis
+// of the same quizzes held in a list in the order they were taken: for a
+// book known only by its answers' latest texts, and for a current book that
+// has dropped a question, with answers given to an older text of another.
+TEST_F(AnswerRecordsTest, TheStreamedAnalysisEqualsTheAnalysisOfTheQuizzesInTheirOrder) {
+  const qint64 sato = folder.addUser(QStringLiteral("佐藤"));
+  const qint64 suzuki = folder.addUser(QStringLiteral("鈴木"));
+  const qint64 tanaka = folder.addUser(QStringLiteral("田中"));
+  const QString history = QStringLiteral("歴史");
+  // Stored out of the order they were taken in.
+  const QList<FinishedQuiz> stored{
+      {sato,
+       history,
+       200.0 / 3,
+       at(9),
+       {kept(1, AnswerKind::Right, 2, 1.5), kept(2, AnswerKind::SecondWrong, 3, 4.25),
+        kept(3, AnswerKind::Right, 1, 2)}},
+      {suzuki,
+       history,
+       100.0 / 3,
+       at(3),
+       {kept(1, AnswerKind::FirstWrong, 1, 0.5), withOldText(kept(2, AnswerKind::FirstWrong, 1, 7)),
+        kept(3, AnswerKind::Right, 2, 3)}},
+      {tanaka,
+       history,
+       200.0 / 3,
+       at(5),
+       {kept(3, AnswerKind::FirstWrong, 3, 6), kept(1, AnswerKind::Right, 1, 1),
+        kept(2, AnswerKind::Right, 2, 2.5)}},
+      {sato,
+       history,
+       200.0 / 3,
+       at(1),
+       {kept(1, AnswerKind::SecondWrong, 2, 9), withOldText(kept(2, AnswerKind::Right, 3, 5)),
+        kept(3, AnswerKind::Right, 1, 4)}},
+  };
+  for (const FinishedQuiz& quiz : stored) store(quiz);
+  store({sato, QStringLiteral("地理"), 100, at(7), {kept(1, AnswerKind::Right, 3, 2)}});
+  // Each quiz's answers in the order of the book, the quizzes in time order.
+  QList<RecordedQuiz> taken;
+  for (const int i : {3, 1, 2, 0}) taken.append(recordedQuiz(stored[i]));
+  std::rotate(taken[2].answers.begin(), taken[2].answers.begin() + 1, taken[2].answers.end());
+
+  const auto streamed = [&](const QList<BookBulk::Row>& book) {
+    ItemAnalysis::Accumulator accumulator(book);
+    EXPECT_TRUE(
+        AnswerRecords::forEachBookQuiz(folder.exeFolder(), history, session,
+                                       [&](const RecordedQuiz& quiz) { accumulator.add(quiz); }));
+    return accumulator.finish();
+  };
+
+  ItemAnalysis::LatestTexts latest;
+  AnswerRecords::forEachBookQuiz(folder.exeFolder(), history, session,
+                                 [&](const RecordedQuiz& quiz) { latest.add(quiz); });
+  const QList<BookBulk::Row> fromAnswers = ItemAnalysis::bookFromAnswers(taken);
+  ASSERT_EQ(latest.book().size(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(latest.book()[i].question, fromAnswers[i].question);
+  EXPECT_EQ(fromAnswers[1].question.question, QStringLiteral("問題2"));
+  const ItemAnalysis::BookStats unknownBook = streamed(latest.book());
+  EXPECT_EQ(unknownBook.quizzes, 4);
+  EXPECT_EQ(unknownBook.changedAnswers, 2);
+  expectSameStats(unknownBook, ItemAnalysis::analyse(fromAnswers, taken));
+
+  const QList<BookBulk::Row> withoutThird = fromAnswers.first(2);
+  const ItemAnalysis::BookStats currentBook = streamed(withoutThird);
+  EXPECT_EQ(currentBook.removedAnswers, 4);
+  expectSameStats(currentBook, ItemAnalysis::analyse(withoutThird, taken));
+
+  // The tables are let go of once the analysis returns: a quiz is stored at once.
+  store({tanaka, history, 100, at(11), {kept(1, AnswerKind::Right, 1, 1)}});
+  EXPECT_EQ(AnswerRecords::readBookAnswers(folder.exeFolder(), history, session).quizzes.size(), 5);
 }
 
 // The work SQLite does, counted in steps of its virtual machine over every

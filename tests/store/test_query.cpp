@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <functional>
+#include <stdexcept>
 
 #include "TQuery.h"
 #include "test_table_fixture.h"
@@ -163,6 +164,31 @@ TEST_F(QueryTest, AnOpenQueryHoldsNoLockAndKeepsTheRowsItOpenedWith) {
   query.Close();
   query.Open();
   EXPECT_EQ(query.fetch(10).size(), 5) << "a new opening sees the new result";
+}
+
+// Rows handed over one by one as SQLite reads them are the rows an opening
+// gives; the files are let go of when the read returns, also when the
+// callback ends it by throwing.
+TEST_F(QueryTest, RowsHandedOverAsTheyAreReadEqualTheOpenedRowsAndLockNothingAfterwards) {
+  query.setParamText(QStringLiteral("parBookName"), kHistory);
+  const QList<QList<QVariant>> opened = all(kPerUser);
+  query.Close();
+  QList<QList<QVariant>> handed;
+  query.forEachRow([&](const QList<QVariant>& row) { handed << row; });
+  EXPECT_EQ(handed, opened);
+  EXPECT_EQ(handed[0][2].typeId(), QMetaType::Double);
+  EXPECT_FALSE(query.Active());
+
+  EXPECT_THROW(query.forEachRow([](const QList<QVariant>&) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  RawDb other(path(QStringLiteral("Krecord.DB")));
+  other.exec("PRAGMA busy_timeout=0");
+  other.exec(
+      "INSERT INTO data (UserID, BookName, Rate, EDate) "
+      "VALUES (3, '歴史', 10, '2024-05-09T10:00:00.000')");
+  handed.clear();
+  query.forEachRow([&](const QList<QVariant>& row) { handed << row; });
+  EXPECT_EQ(handed.size(), opened.size() + 1);
 }
 
 TEST_F(QueryTest, QueriesNeverWriteToTheirFiles) {
