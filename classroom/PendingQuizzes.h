@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUuid>
 
+#include "JsonListFile.h"
+
 // The quizzes answered to the end on the classroom server whose finish (the
 // server storing the result) has not been confirmed yet. A quiz is listed
 // before it is finished and taken out once the server has stored its result,
@@ -30,8 +32,7 @@ class PendingQuizzes {
   void remove(const QUuid& token);
 
  private:
-  template <typename Change>
-  void change(Change&& change);
+  JsonListFile file() const;
 
   QString filePath_;
 };

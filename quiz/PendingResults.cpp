@@ -1,17 +1,11 @@
 #include "PendingResults.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
-#include <QStandardPaths>
 
 #include "FieldValue.h"
-#include "SafeFile.h"
 #include "StoreError.h"
 
 namespace {
@@ -20,8 +14,7 @@ const QString kDataFolderFile = QStringLiteral("Krecord.pending.json");
 // Format 2 keeps each result's answers. A program that reads only format 1
 // leaves such a file alone instead of storing the results without them.
 constexpr int kFormat = 2;
-// The lock is held only while the file is read and replaced.
-constexpr int kLockWaitMs = 5000;
+const QString kListKey = QStringLiteral("results");
 
 [[noreturn]] void unreadable(const QString& path, const QString& detail) {
   throwStoreError(path, StoreAction::Read, StoreCause::BadText, detail);
@@ -99,13 +92,6 @@ FinishedQuiz fromJson(const QJsonValue& entry, const QString& path) {
   return quiz;
 }
 
-QByteArray toFileBytes(const QList<FinishedQuiz>& quizzes) {
-  QJsonArray results;
-  for (const FinishedQuiz& quiz : quizzes) results.append(toJson(quiz));
-  const QJsonObject file{{QStringLiteral("format"), kFormat}, {QStringLiteral("results"), results}};
-  return QJsonDocument(file).toJson();
-}
-
 }  // namespace
 
 PendingResults::PendingResults(QString filePath) : filePath_(std::move(filePath)) {}
@@ -118,63 +104,35 @@ PendingResults PendingResults::inUserLocation(const QString& dataFolder) {
   const QFileInfo folder(dataFolder);
   const QString canonical = folder.canonicalFilePath();
   const QString key = canonical.isEmpty() ? QDir::cleanPath(folder.absoluteFilePath()) : canonical;
-  const QByteArray digest =
-      QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return PendingResults(
-      QStringLiteral("%1/korubera/pending-results/%2.json").arg(base, QString::fromLatin1(digest)));
+  return PendingResults(JsonListFile::inUserLocation(QStringLiteral("pending-results"), key));
 }
 
+JsonListFile PendingResults::file() const { return {filePath_, kListKey, kFormat}; }
+
 QList<FinishedQuiz> PendingResults::load() const {
-  QFile file(filePath_);
-  if (!file.exists()) return {};
-  if (!QFileInfo(filePath_).isFile() || !file.open(QIODevice::ReadOnly))
-    throwStoreError(filePath_, StoreAction::Read, StoreCause::CannotAccess);
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject())
-    unreadable(filePath_, error.errorString());
-  const QJsonObject object = document.object();
-  const int format = object.value(QStringLiteral("format")).toInt();
-  if (format > kFormat)
-    throwStoreError(filePath_, StoreAction::Read, StoreCause::UnsupportedFormat);
-  if (format < 1) unreadable(filePath_, QStringLiteral("形式が書かれていません"));
   QList<FinishedQuiz> quizzes;
-  for (const QJsonValue& entry : object.value(QStringLiteral("results")).toArray())
-    quizzes << fromJson(entry, filePath_);
+  for (const QJsonValue& entry : file().load()) quizzes << fromJson(entry, filePath_);
   return quizzes;
 }
 
-template <typename Change>
-void PendingResults::change(Change&& change) {
-  if (!QDir().mkpath(QFileInfo(filePath_).absolutePath()))
-    throwStoreError(filePath_, StoreAction::Write, StoreCause::Unwritable,
-                    QStringLiteral("フォルダーを作れません"));
-  QLockFile lock(filePath_ + QStringLiteral(".lock"));
-  if (!lock.tryLock(kLockWaitMs))
-    throwStoreError(
-        filePath_, StoreAction::Write,
-        lock.error() == QLockFile::LockFailedError ? StoreCause::Busy : StoreCause::Unwritable);
-  // Read again under the lock: another copy may have changed the file.
-  QList<FinishedQuiz> quizzes = load();
-  if (!change(quizzes)) return;
-  if (!quizzes.isEmpty()) {
-    SafeFile::write(filePath_, toFileBytes(quizzes));
-  } else if (QFile::exists(filePath_) && !QFile::remove(filePath_)) {
-    throwStoreError(filePath_, StoreAction::Write, StoreCause::Unwritable);
-  }
-}
-
 void PendingResults::add(const FinishedQuiz& quiz) {
-  change([&](QList<FinishedQuiz>& quizzes) {
-    quizzes.append(quiz);
+  file().change([&](QJsonArray& list) {
+    // Read whole first, so that a file holding an entry of the wrong shape
+    // is refused and left as it is.
+    for (const QJsonValue& entry : std::as_const(list)) fromJson(entry, filePath_);
+    list.append(toJson(quiz));
     return true;
   });
 }
 
 void PendingResults::remove(const QList<FinishedQuiz>& stored) {
   if (stored.isEmpty()) return;
-  change([&](QList<FinishedQuiz>& quizzes) {
-    return quizzes.removeIf([&](const FinishedQuiz& quiz) { return stored.contains(quiz); }) > 0;
+  file().change([&](QJsonArray& list) {
+    QJsonArray kept;
+    for (const QJsonValue& entry : std::as_const(list))
+      if (!stored.contains(fromJson(entry, filePath_))) kept.append(entry);
+    if (kept.size() == list.size()) return false;
+    list = kept;
+    return true;
   });
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "FinishedQuiz.h"
+#include "JsonListFile.h"
 
 // A file of finished quizzes whose results could not be stored yet, kept
 // until they are. The data folder keeps one ("Krecord.pending.json"); when
@@ -39,8 +40,7 @@ class PendingResults {
   void remove(const QList<FinishedQuiz>& stored);
 
  private:
-  template <typename Change>
-  void change(Change&& change);
+  JsonListFile file() const;
 
   QString filePath_;
 };
