@@ -10,23 +10,14 @@
 
 #include "ModalDriver.h"
 #include "Program.h"
+#include "ProgramFixture.h"
 #include "ScriptedDialogs.h"
 #include "TestDataFolder.h"
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramFixture {
  protected:
-  void SetUp() override {
-    folder.addBook(QStringLiteral("サンプル問題集.kqb"), sampleQuestions(2));
-    program.emplace(folder.exeFolder(), folder.settingsFile(), dialogs);
-    ASSERT_TRUE(program->start());
-  }
-  void TearDown() override {
-    ModalDriver::closeAll();
-    program->formMenu.hide();
-  }
-
   QPushButton* button(const char* name) {
     return program->formMenu.findChild<QPushButton*>(QString::fromLatin1(name));
   }
@@ -47,10 +38,6 @@ class ProgramTest : public ::testing::Test {
     QTest::mouseClick(button("ButtonStart"), Qt::LeftButton);
     return opened;
   }
-
-  TestDataFolder folder;
-  ScriptedDialogs dialogs;
-  std::optional<Program> program;
 };
 
 TEST_F(ProgramTest, StartsOnTheSampleBookWithTheStartButtonEnabled) {

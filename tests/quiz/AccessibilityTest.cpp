@@ -18,6 +18,7 @@
 #include "LocalQuizSource.h"
 #include "ModalDriver.h"
 #include "Program.h"
+#include "ProgramFixture.h"
 #include "QtDialogs.h"
 #include "QuestionAnalysisWindow.h"
 #include "QuizAnswersWindow.h"
@@ -64,24 +65,7 @@ int expectDescribed(QWidget* window) {
   return int(controls.size());
 }
 
-class Accessibility : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder.addBook(QStringLiteral("サンプル問題集.kqb"), sampleQuestions(2));
-    program.emplace(folder.exeFolder(), folder.settingsFile(), dialogs);
-    ASSERT_TRUE(program->start());
-  }
-  void TearDown() override {
-    ModalDriver::closeAll();
-    program->formMenu.hide();
-  }
-
-  Program::ModalWindows& windows() { return *program->windows; }
-
-  TestDataFolder folder;
-  ScriptedDialogs dialogs;
-  std::optional<Program> program;
-};
+using Accessibility = ProgramFixture;
 
 TEST_F(Accessibility, TheMainWindowTheMaintenanceWindowTheEditorAndTheReports) {
   QuestionAnalysisWindow analysis(program->ctx, nullptr);
