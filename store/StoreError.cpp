@@ -130,6 +130,12 @@ QString storeCauseText(StoreCause cause) {
       return QStringLiteral("キーで探せません");
     case StoreCause::BadText:
       return QStringLiteral("テキストを読めません");
+    case StoreCause::TooLarge:
+      return QStringLiteral("大きすぎます");
+    case StoreCause::Refused:
+      return QStringLiteral("受け付けられません");
+    case StoreCause::Cancelled:
+      return QStringLiteral("中止しました");
     case StoreCause::Other:
       break;
   }

@@ -60,6 +60,9 @@ enum class StoreCause {
   KeySearch,   // keyed search used out of order or without a key
   // Text read from files.
   BadText,
+  TooLarge,   // past a stated limit of size, rows or entries, refused before it is read
+  Refused,    // a value, file or target the program refuses on purpose (the message says why)
+  Cancelled,  // the user stopped a long operation
   // Anything else (messages of Qt and the system).
   Other,
 };
