@@ -182,11 +182,13 @@ QString kindName(char type) {
 }
 
 // The table's file as pxlib is given it: the file's own bytes, except that
-// the header's first block reads as 0 and its block count as 1. Opening a
-// table, pxlib follows the chain of blocks by itself, without bound: a block
-// whose "next" points back makes it loop for ever. Shown no chain, it reads the header and field
-// definitions only, and the blocks are then followed here (walkBlocks) and read through it, which
-// decrypts an encrypted table's blocks.
+// the header's row count and first block read as 0 and its block count as 1.
+// Opening a table, pxlib follows the chain of blocks by itself, without
+// bound: a block whose "next" points back makes it loop for ever. Shown no
+// chain, it reads the header and field definitions only (and has no count
+// of rows to complain about on the standard error), and the blocks are then
+// followed here (walkBlocks) and read through it, which decrypts an
+// encrypted table's blocks.
 class ChainHidingFile {
  public:
   explicit ChainHidingFile(const QString& path) : file_(path) {}
@@ -208,16 +210,20 @@ class ChainHidingFile {
   void handOver() { stream_ = nullptr; }
 
  private:
-  static constexpr int kHiddenStart = 0x0C;  // block count, then first block
-  static constexpr char kHidden[4] = {1, 0, 0, 0};
+  // Row count (4 bytes), next free block (kept), block count, first block.
+  static constexpr int kHiddenStart = 0x06;
+  static constexpr int kHiddenEnd = 0x10;
+  static char shown(qint64 offset, char byte) {
+    if (offset < kHiddenStart || offset >= kHiddenEnd || offset == 0x0A || offset == 0x0B)
+      return byte;
+    return offset == 0x0C ? char(1) : char(0);
+  }
 
   static ssize_t read(void* cookie, char* into, size_t size) {
     auto* self = static_cast<ChainHidingFile*>(cookie);
     const qint64 at = self->file_.pos();
     const qint64 count = self->file_.read(into, qint64(size));
-    for (qint64 i = 0; i < count; ++i)
-      if (at + i >= kHiddenStart && at + i < kHiddenStart + 4)
-        into[i] = kHidden[at + i - kHiddenStart];
+    for (qint64 i = 0; i < count && at + i < kHiddenEnd; ++i) into[i] = shown(at + i, into[i]);
     return ssize_t(count);
   }
 
@@ -336,6 +342,7 @@ void readAt(pxdoc_t* doc, qint64 position, char* into, int length, const QString
 // Follows the chain of data blocks from the first: each block at most once,
 // each within the file, and as many rows in them as the header says.
 QList<Block> walkBlocks(pxdoc_t* doc, const Header& head, qint64 fileSize, const QString& path) {
+  const bool encrypted = doc->px_head->px_encryption != 0;
   QList<Block> blocks;
   if (head.rowCount == 0) return blocks;
   QBitArray seen(head.fileBlocks + 1);
@@ -365,7 +372,10 @@ QList<Block> walkBlocks(pxdoc_t* doc, const Header& head, qint64 fileSize, const
       count = lastRowOffset / head.recordSize + 1;
     }
     const qint64 first = start + kDataBlockHeaderSize;
-    if (first + qint64(count) * head.recordSize > fileSize)
+    // An encrypted block is decrypted whole, and only a whole one decrypts
+    // right.
+    const qint64 end = encrypted ? start + head.blockSize : first + qint64(count) * head.recordSize;
+    if (end > fileSize)
       cutShort(path, QStringLiteral("%1 番のブロックの行が欠けています").arg(number));
     if (count > 0) blocks.append({first, count});
     rows += count;

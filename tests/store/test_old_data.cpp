@@ -37,10 +37,11 @@ int blockStart(const QByteArray& bytes, int number) {
   const int blockSize = quint8(bytes[0x05]) * 1024;
   return headerSize + (number - 1) * blockSize;
 }
-// Where the rows of a table end: after the last row of its last block.
+// Where the rows of a table of one data block end (encrypted or not: its
+// header is never encrypted).
 int endOfRows(const QByteArray& bytes) {
-  const int last = blockStart(bytes, u16(bytes, 0x10));
-  return last + 6 + qint16(u16(bytes, last + 4)) + u16(bytes, 0x00);
+  const qint64 rows = quint32(u16(bytes, 0x06) | u16(bytes, 0x08) << 16);
+  return blockStart(bytes, 1) + 6 + int(rows) * u16(bytes, 0x00);
 }
 
 // Every row of the old table at `path`.
@@ -290,15 +291,26 @@ TEST_F(OldData, DamagedOldTableIsNamedAndNothingIsWritten) {
   }
 }
 
+// Old programs often left the last block shorter than a full one. An
+// encrypted block decrypts right only whole, and is refused when short.
 TEST_F(OldData, ShortLastBlockWithEveryRowIsRead) {
-  writeOldUsersAndResults();
-  for (const QString& file : {u"KUSER.DB"_qs, u"Krecord.db"_qs}) {
+  const auto cutAfterRows = [this](const QString& file) {
     const QByteArray bytes = fileBytes(old(file));
     writeBytes(old(file), bytes.left(endOfRows(bytes)));
-  }
+  };
+  writeOldBook(u"b.kqb"_qs);
+  writeOldUsersAndResults();
+  for (const QString& file : {u"b.kqb"_qs, u"KUSER.DB"_qs, u"Krecord.db"_qs}) cutAfterRows(file);
   const OldDataFolder::Report report = convert();
+  EXPECT_EQ(BookBulk::readRows(path(u"b.kqb"_qs), session).size(), 3);
   EXPECT_EQ(report.usersAdded, 1);
   EXPECT_EQ(report.resultsAdded, 2);
+
+  writeOldBook(u"encrypted.kqb"_qs, "oldpass");
+  cutAfterRows(u"encrypted.kqb"_qs);
+  const CaughtError error = storeErrorOf([&] { convert(); });
+  EXPECT_EQ(error.cause, StoreCause::Corrupt);
+  EXPECT_EQ(error.file, old(u"encrypted.kqb"_qs));
 }
 
 TEST_F(OldData, FolderWithoutOldTablesIsRefused) {
