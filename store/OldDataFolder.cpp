@@ -12,6 +12,7 @@
 #include "FieldValue.h"
 #include "NewBookFile.h"
 #include "ParadoxTable.h"
+#include "Progress.h"
 #include "StoreError.h"
 #include "TSession.h"
 #include "TableConnection.h"
@@ -43,28 +44,46 @@ struct OldResult {
   throwStoreError(path, StoreAction::Load, StoreCause::Corrupt, detail);
 }
 
-OldBook readBook(const QString& oldPath) {
-  const ParadoxTable::Table table = ParadoxTable::read(oldPath);
+// Progress of one part of the conversion as part of the whole: the rows of
+// every old table, read, then written.
+class PartProgress final : public Progress {
+ public:
+  PartProgress(Progress& whole, qint64 before, qint64 total)
+      : whole_(whole), before_(before), total_(total) {}
+  void advance(qint64 done, qint64) override { whole_.advance(before_ + done, total_); }
+  bool cancelled() const override { return whole_.cancelled(); }
+
+ private:
+  Progress& whole_;
+  qint64 before_;
+  qint64 total_;
+};
+
+OldBook readBook(const QString& oldPath, Progress& progress) {
+  ParadoxTable::Reader table(oldPath);
   const int idColumn = table.column(Col::QuestionID);
   QList<int> textColumns;
   for (const FieldDef& field : BookQuestion::fields()) textColumns.append(table.column(field.name));
 
   OldBook book;
   QSet<qint64> ids;
-  for (int r = 0; r < table.rows.size(); ++r) {
-    const QList<QVariant>& values = table.rows[r];
-    bool ok = false;
-    const qint64 id = values[idColumn].toLongLong(&ok);
-    if (values[idColumn].isNull() || !ok || id <= 0 || ids.contains(id))
-      damaged(oldPath, QStringLiteral("%1 行目の QuestionID が空か重複しています").arg(r + 1));
-    ids.insert(id);
-    QStringList texts;
-    for (const int c : textColumns) texts.append(values[c].toString());
-    book.rows.append({id, BookQuestion::fromValues(texts)});
-  }
+  int r = 0;
+  table.readRows(
+      [&](const ParadoxTable::Reader::Row& values) {
+        bool ok = false;
+        const qint64 id = values[idColumn].toLongLong(&ok);
+        if (values[idColumn].isNull() || !ok || id <= 0 || ids.contains(id))
+          damaged(oldPath, QStringLiteral("%1 行目の QuestionID が空か重複しています").arg(r + 1));
+        ids.insert(id);
+        QStringList texts;
+        for (const int c : textColumns) texts.append(values[c].toString());
+        book.rows.append({id, BookQuestion::fromValues(texts)});
+        ++r;
+      },
+      progress);
   std::sort(book.rows.begin(), book.rows.end(),
             [](const BookBulk::Row& a, const BookBulk::Row& b) { return a.id < b.id; });
-  book.nextId = table.lastAutoIncrement + 1;
+  book.nextId = table.lastAutoIncrement() + 1;
   return book;
 }
 
@@ -76,29 +95,48 @@ qint64 integerOf(const QVariant& value, const QString& path, int row, const QStr
   return number;
 }
 
-QList<OldUser> readUsers(const QString& path) {
-  const ParadoxTable::Table table = ParadoxTable::read(path);
+QList<OldUser> readUsers(const QString& path, Progress& progress) {
+  ParadoxTable::Reader table(path);
   const int id = table.column(Col::UserID);
   const int name = table.column(Col::UserName);
   QList<OldUser> users;
-  for (int r = 0; r < table.rows.size(); ++r)
-    users.append(
-        {integerOf(table.rows[r][id], path, r, Col::UserID), table.rows[r][name].toString()});
+  // Two users with one UserID cannot both keep their results: the results
+  // of one would silently go to the other.
+  QHash<qint64, int> rowOf;
+  table.readRows(
+      [&](const ParadoxTable::Reader::Row& values) {
+        const int r = int(users.size());
+        const qint64 userId = integerOf(values[id], path, r, Col::UserID);
+        if (const auto earlier = rowOf.constFind(userId); earlier != rowOf.cend())
+          damaged(path, QStringLiteral("%1 行目と %2 行目の UserID が同じ %3 です")
+                            .arg(*earlier + 1)
+                            .arg(r + 1)
+                            .arg(userId));
+        rowOf.insert(userId, r);
+        users.append({userId, values[name].toString()});
+      },
+      progress);
   return users;
 }
 
-QList<OldResult> readResults(const QString& path) {
-  const ParadoxTable::Table table = ParadoxTable::read(path);
+QList<OldResult> readResults(const QString& path, Progress& progress) {
+  ParadoxTable::Reader table(path);
   const int user = table.column(Col::UserID);
   const int book = table.column(Col::BookName);
   const int rate = table.column(Col::Rate);
   const int date = table.column(Col::EDate);
   QList<OldResult> results;
-  for (int r = 0; r < table.rows.size(); ++r) {
-    const QList<QVariant>& values = table.rows[r];
-    results.append({integerOf(values[user], path, r, Col::UserID), values[book].toString(),
-                    values[rate], values[date]});
-  }
+  results.reserve(table.rowCount());
+  // Results name few books many times; one copy of each name is kept.
+  QSet<QString> bookNames;
+  table.readRows(
+      [&](const ParadoxTable::Reader::Row& values) {
+        const int r = int(results.size());
+        const QString name = *bookNames.insert(values[book].toString());
+        results.append(
+            {integerOf(values[user], path, r, Col::UserID), name, values[rate], values[date]});
+      },
+      progress);
   return results;
 }
 
@@ -214,8 +252,15 @@ void writeBook(const OldBook& book, const QString& dataFolder, const TSession& s
 
 void convertBook(const QString& oldBook, const QString& newBook, const QString& dataFolder,
                  const QByteArray& password) {
-  OldBook book = readBook(oldBook);
+  NoProgress none;
+  convertBook(oldBook, newBook, dataFolder, password, none);
+}
+
+void convertBook(const QString& oldBook, const QString& newBook, const QString& dataFolder,
+                 const QByteArray& password, Progress& progress) {
+  OldBook book = readBook(oldBook, progress);
   book.newPath = newBook;
+  if (progress.cancelled()) throwStoreError(oldBook, StoreAction::Load, StoreCause::Cancelled);
   TSession session;
   session.AddPassword(password);
   writeBook(book, dataFolder, session);
@@ -223,12 +268,18 @@ void convertBook(const QString& oldBook, const QString& newBook, const QString& 
 
 Report convert(const QString& oldFolder, const QString& dataFolder, const QString& bookFolder,
                const QByteArray& password) {
+  NoProgress none;
+  return convert(oldFolder, dataFolder, bookFolder, password, none);
+}
+
+Report convert(const QString& oldFolder, const QString& dataFolder, const QString& bookFolder,
+               const QByteArray& password, Progress& progress) {
   if (!QFileInfo(oldFolder).isDir())
     throwStoreError(oldFolder, StoreAction::Open, StoreCause::Missing);
   Report report;
 
-  // Everything old is read and checked first.
-  QList<OldBook> books;
+  QStringList oldBooks;
+  QStringList newBooks;
   const QStringList bookFiles =
       QDir(oldFolder).entryList({QStringLiteral("*.kqb")}, QDir::Files, QDir::Name);
   for (const QString& fileName : bookFiles) {
@@ -237,27 +288,72 @@ Report convert(const QString& oldFolder, const QString& dataFolder, const QStrin
       report.booksSkipped.append(newPath);
       continue;
     }
-    OldBook book = readBook(QDir(oldFolder).filePath(fileName));
-    book.newPath = newPath;
-    books.append(std::move(book));
+    oldBooks.append(QDir(oldFolder).filePath(fileName));
+    newBooks.append(newPath);
   }
   const QString oldUsers = TableFile::resolve(oldFolder, DataFiles::kUser);
   const QString oldResults = TableFile::resolve(oldFolder, DataFiles::kRecord);
-  const QList<OldUser> users = oldUsers.isEmpty() ? QList<OldUser>() : readUsers(oldUsers);
-  const QList<OldResult> results =
-      oldResults.isEmpty() ? QList<OldResult>() : readResults(oldResults);
+  if (bookFiles.isEmpty() && oldUsers.isEmpty() && oldResults.isEmpty())
+    throwStoreError(oldFolder, StoreAction::Load, StoreCause::Missing,
+                    QStringLiteral("旧形式の表 (*.kqb、%1、%2) が見つかりません")
+                        .arg(DataFiles::kUser, DataFiles::kRecord));
+
+  // Every old table is opened and checked before any is read, and all are
+  // read before anything is written. Progress counts their rows twice:
+  // read, then written.
+  QStringList oldTables = oldBooks;
+  for (const QString& path : {oldUsers, oldResults})
+    if (!path.isEmpty()) oldTables.append(path);
+  qint64 rows = 0;
+  for (const QString& path : std::as_const(oldTables))
+    rows += ParadoxTable::Reader(path).rowCount();
+  const qint64 total = 2 * rows;
+  qint64 done = 0;
+  progress.advance(done, total);
+
+  QList<OldBook> books;
+  for (int i = 0; i < oldBooks.size(); ++i) {
+    PartProgress part(progress, done, total);
+    OldBook book = readBook(oldBooks[i], part);
+    book.newPath = newBooks[i];
+    done += book.rows.size();
+    books.append(std::move(book));
+  }
+  QList<OldUser> users;
+  if (!oldUsers.isEmpty()) {
+    PartProgress part(progress, done, total);
+    users = readUsers(oldUsers, part);
+    done += users.size();
+  }
+  QList<OldResult> results;
+  if (!oldResults.isEmpty()) {
+    PartProgress part(progress, done, total);
+    results = readResults(oldResults, part);
+    done += results.size();
+  }
   const QString userTable = sharedTable(dataFolder, DataFiles::kUser);
   const QString resultTable = sharedTable(dataFolder, DataFiles::kRecord);
 
+  const auto stopIfCancelled = [&] {
+    if (progress.cancelled()) throwStoreError(oldFolder, StoreAction::Load, StoreCause::Cancelled);
+  };
   TSession session;
   session.AddPassword(password);
   try {
     for (const OldBook& book : books) {
+      stopIfCancelled();
       writeBook(book, dataFolder, session);
       report.booksMade.append(book.newPath);
+      done += book.rows.size();
+      progress.advance(done, total);
     }
+    // The last moment to stop: the users and their results are written
+    // together, so that no user is left without the results it came with.
+    stopIfCancelled();
     const QHash<qint64, qint64> userIdOf = mergeUsers(userTable, users, session, report);
+    progress.advance(done + users.size(), total);
     mergeResults(resultTable, results, userIdOf, session, report);
+    progress.advance(total, total);
   } catch (...) {
     // The books made so far go again; users that were added stay, being
     // harmless without results.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class Progress;
+
 // Converting the data of the older program (Paradox tables) into this
 // program's: books into books with the same rows and QuestionIDs, users and
 // results appended to the data folder's tables without duplicates.
@@ -27,6 +29,11 @@ struct Report {
 // exist.
 void convertBook(const QString& oldBook, const QString& newBook, const QString& dataFolder,
                  const QByteArray& password);
+// The same, reporting the old book's rows read to `progress`; when it asks
+// to stop, throws StoreError with StoreCause::Cancelled having written
+// nothing.
+void convertBook(const QString& oldBook, const QString& newBook, const QString& dataFolder,
+                 const QByteArray& password, Progress& progress);
 
 // Converts the old data folder `oldFolder`: every book (*.kqb) into
 // `bookFolder` under its own file name (a book whose file is there already
@@ -36,9 +43,18 @@ void convertBook(const QString& oldBook, const QString& newBook, const QString& 
 // already (same user, book, rate and date) is not added again, so running
 // the conversion twice adds nothing. Every old table is read and checked
 // before anything is written; a table that cannot be read (StoreError
-// naming it) leaves everything as it was.
+// naming it) leaves everything as it was. A folder with none of these
+// tables is refused (StoreCause::Missing), so that running the conversion
+// on the wrong folder does not look like success.
 Report convert(const QString& oldFolder, const QString& dataFolder, const QString& bookFolder,
                const QByteArray& password);
+// The same, reporting rows done of the total to `progress` (every old row
+// counts twice: read, then written). It may be stopped while the tables are
+// read and while books are written, and then throws StoreError with
+// StoreCause::Cancelled having written nothing; once the users are being
+// written, they and their results are finished.
+Report convert(const QString& oldFolder, const QString& dataFolder, const QString& bookFolder,
+               const QByteArray& password, Progress& progress);
 
 // The report as lines for people.
 QStringList describe(const Report& report);

@@ -28,6 +28,8 @@ char typeOf(Kind kind) {
       return pxfNumber;
     case Kind::Timestamp:
       return pxfTimestamp;
+    case Kind::Date:
+      return pxfDate;
   }
   return pxfAlpha;
 }
@@ -38,6 +40,7 @@ int lengthOf(const Column& column) {
       return column.length;
     case Kind::AutoInc:
     case Kind::Long:
+    case Kind::Date:
       return 4;
     case Kind::Number:
     case Kind::Timestamp:
@@ -46,8 +49,17 @@ int lengthOf(const Column& column) {
   return 0;
 }
 
-// Offset of the last auto-increment number in a Paradox header.
+// Offsets in a Paradox header: the last auto-increment number, and the
+// code page.
 constexpr qint64 kAutoIncOffset = 0x49;
+constexpr qint64 kCodePageOffset = 0x6A;
+
+void putLittleEndian(QFile& file, qint64 offset, qint64 number, int bytes) {
+  ASSERT_TRUE(file.seek(offset));
+  QByteArray data;
+  for (int i = 0; i < bytes; ++i) data.append(char((number >> (8 * i)) & 0xff));
+  ASSERT_EQ(file.write(data), bytes);
+}
 
 }  // namespace
 
@@ -87,6 +99,9 @@ void write(const QString& path, const QList<Column>& columns, const QList<QVaria
           v->value.str.len = static_cast<int>(texts.last().size());
         } else if (columns[c].kind == Kind::Number) {
           v->value.dval = value.toDouble();
+        } else if (columns[c].kind == Kind::Date) {
+          // Days from 1 January of the year 1, which is day 1.
+          v->value.lval = static_cast<long>(QDate(1, 1, 1).daysTo(value.toDate()) + 1);
         } else {
           v->value.lval = static_cast<long>(value.toLongLong());
         }
@@ -99,15 +114,10 @@ void write(const QString& path, const QList<Column>& columns, const QList<QVaria
   PX_close(doc);
   PX_delete(doc);
 
-  if (lastAutoIncrement > 0) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(kAutoIncOffset));
-    const qint32 number = static_cast<qint32>(lastAutoIncrement);
-    const char bytes[4] = {char(number & 0xff), char((number >> 8) & 0xff),
-                           char((number >> 16) & 0xff), char((number >> 24) & 0xff)};
-    ASSERT_EQ(file.write(bytes, 4), 4);
-  }
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  putLittleEndian(file, kCodePageOffset, 932, 2);
+  if (lastAutoIncrement > 0) putLittleEndian(file, kAutoIncOffset, lastAutoIncrement, 4);
 }
 
 QList<Column> bookColumns() {

@@ -10,7 +10,7 @@
 // as QString and written in code page 932.
 namespace ParadoxWriter {
 
-enum class Kind { AutoInc, Long, Alpha, Number, Timestamp };
+enum class Kind { AutoInc, Long, Alpha, Number, Timestamp, Date };
 
 struct Column {
   QString name;
@@ -18,9 +18,11 @@ struct Column {
   int length = 0;  // bytes, for Alpha
 };
 
-// Values by column: integers, QString, double, QDateTime; null for empty.
-// `password` encrypts the table when not empty. `lastAutoIncrement` is put
-// into the header as the last number given out (pxlib leaves it 0).
+// Values by column: integers, QString, double, QDateTime, QDate; null for
+// empty. `password` encrypts the table when not empty. `lastAutoIncrement` is
+// put into the header as the last number given out (pxlib leaves it 0). The
+// header declares code page 932, as the older program's tables do (pxlib
+// would say 1252).
 void write(const QString& path, const QList<Column>& columns, const QList<QVariantList>& rows,
            const QByteArray& password = {}, qint64 lastAutoIncrement = 0);
 

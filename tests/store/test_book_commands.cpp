@@ -137,4 +137,17 @@ TEST_F(BookCommandsTest, ImportOldReportsWhatItDid) {
   EXPECT_EQ(questionsOf(file(u"歴史.kqb"_qs)), QStringList{u"問"_qs});
 }
 
+TEST_F(BookCommandsTest, ImportOldFromAFolderWithoutOldTablesFails) {
+  QDir(folder()).mkdir(u"old"_qs);
+  writeText(u"old/memo.txt"_qs, u"x"_qs);
+  std::ostringstream out;
+  const CaughtError error = storeErrorOf([&] {
+    BookCommands::importOld({folder(), file(u"old"_qs)}, out);
+  });
+  EXPECT_EQ(error.cause, StoreCause::Missing);
+  EXPECT_EQ(error.file, file(u"old"_qs));
+  EXPECT_TRUE(error.message.contains(u"が見つかりません"_qs)) << error.message.toStdString();
+  EXPECT_TRUE(out.str().empty());
+}
+
 }  // namespace

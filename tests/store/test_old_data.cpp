@@ -9,6 +9,7 @@
 #include "OldDataFolder.h"
 #include "ParadoxTable.h"
 #include "ParadoxWriter.h"
+#include "Progress.h"
 #include "test_table_fixture.h"
 
 namespace {
@@ -17,6 +18,55 @@ using ParadoxWriter::Kind;
 
 const QDateTime kFirstDate(QDate(2003, 4, 5), QTime(6, 7, 8));
 const QDateTime kSecondDate(QDate(1999, 12, 31), QTime(23, 59, 0));
+
+// Little-endian numbers in a Paradox file's bytes, as its header and block
+// headers hold them.
+int u16(const QByteArray& bytes, int offset) {
+  return quint8(bytes[offset]) | quint8(bytes[offset + 1]) << 8;
+}
+void setU16(QByteArray& bytes, int offset, int value) {
+  bytes[offset] = char(value & 0xff);
+  bytes[offset + 1] = char((value >> 8) & 0xff);
+}
+void setU32(QByteArray& bytes, int offset, qint64 value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = char((value >> (8 * i)) & 0xff);
+}
+// Where the data block `number` (from 1) of a table begins.
+int blockStart(const QByteArray& bytes, int number) {
+  const int headerSize = u16(bytes, 0x02);
+  const int blockSize = quint8(bytes[0x05]) * 1024;
+  return headerSize + (number - 1) * blockSize;
+}
+// Where the rows of a table of one data block end (encrypted or not: its
+// header is never encrypted).
+int endOfRows(const QByteArray& bytes) {
+  const qint64 rows = quint32(u16(bytes, 0x06) | u16(bytes, 0x08) << 16);
+  return blockStart(bytes, 1) + 6 + int(rows) * u16(bytes, 0x00);
+}
+
+// Every row of the old table at `path`.
+QList<ParadoxTable::Reader::Row> rowsOf(const QString& path) {
+  ParadoxTable::Reader table(path);
+  QList<ParadoxTable::Reader::Row> rows;
+  NoProgress none;
+  table.readRows([&](const ParadoxTable::Reader::Row& row) { rows.append(row); }, none);
+  return rows;
+}
+
+// Records what a conversion reports, and asks it to stop once `stopAt`
+// rows are done.
+class RecordedProgress final : public Progress {
+ public:
+  explicit RecordedProgress(qint64 stopAt = -1) : stopAt_(stopAt) {}
+  void advance(qint64 done, qint64 total) override { steps.append({done, total}); }
+  bool cancelled() const override {
+    return stopAt_ >= 0 && !steps.isEmpty() && steps.last().first >= stopAt_;
+  }
+  QList<std::pair<qint64, qint64>> steps;
+
+ private:
+  qint64 stopAt_;
+};
 
 // A data folder (template, users, results) and an old data folder "old"
 // beside it.
@@ -123,16 +173,86 @@ TEST_F(OldData, ExistingBookIsSkippedAndListed) {
   EXPECT_EQ(fileBytes(path(u"sample.kqb"_qs)), before);
 }
 
+// Damaged and hostile old tables: each is refused in Japanese, naming the
+// file and the cause, before anything is written; none makes the reading
+// loop (these tests run under a short timeout).
 TEST_F(OldData, DamagedOldTableIsNamedAndNothingIsWritten) {
   struct Damage {
     const char* what;
     QString file;
     std::function<QByteArray(QByteArray)> change;
     StoreCause cause;
+    QString says = {};
+  };
+  // A table written afresh in place of the old one.
+  const auto table = [this](const QList<ParadoxWriter::Column>& columns,
+                            const QList<QVariantList>& rows) {
+    return [this, columns, rows](QByteArray) {
+      const QString scratch = dir.filePath(u"scratch.db"_qs);
+      ParadoxWriter::write(scratch, columns, rows);
+      const QByteArray bytes = fileBytes(scratch);
+      QFile::remove(scratch);
+      return bytes;
+    };
   };
   const Damage cases[] = {
-      {"book cut short", u"b.kqb"_qs, [](QByteArray b) { return b.left(3000); },
-       StoreCause::Corrupt},
+      {"block whose next block is itself", u"Krecord.db"_qs,
+       [](QByteArray b) {
+         setU16(b, blockStart(b, 1), 1);
+         return b;
+       },
+       StoreCause::Corrupt, u"ブロックのつながりが壊れています"_qs},
+      {"next block past the file", u"KUSER.DB"_qs,
+       [](QByteArray b) {
+         setU16(b, blockStart(b, 1), 40);
+         return b;
+       },
+       StoreCause::Corrupt, u"ブロックのつながりが壊れています"_qs},
+      {"header claiming 65535 blocks", u"b.kqb"_qs,
+       [](QByteArray b) {
+         setU16(b, 0x0C, 0xffff);
+         return b;
+       },
+       StoreCause::Corrupt, u"途中で切れています"_qs},
+      {"header larger than the file", u"b.kqb"_qs,
+       [](QByteArray b) {
+         setU16(b, 0x02, 0xf800);
+         return b;
+       },
+       StoreCause::Corrupt, u"途中で切れています"_qs},
+      {"fewer rows in the header than in the blocks", u"Krecord.db"_qs,
+       [](QByteArray b) {
+         setU32(b, 0x06, 1);
+         return b;
+       },
+       StoreCause::Corrupt, u"見出しでは 1 行"_qs},
+      {"code page 1252", u"Krecord.db"_qs,
+       [](QByteArray b) {
+         setU16(b, 0x6A, 1252);
+         return b;
+       },
+       StoreCause::UnsupportedFormat, u"コードページ 1252"_qs},
+      {"code page 865", u"KUSER.DB"_qs,
+       [](QByteArray b) {
+         setU16(b, 0x6A, 865);
+         return b;
+       },
+       StoreCause::UnsupportedFormat, u"コードページ 865"_qs},
+      {"memo question", u"b.kqb"_qs,
+       [](QByteArray b) {
+         b[0x78 + 2 * 1] = char(0x0C);  // the type of the second column, Question
+         return b;
+       },
+       StoreCause::UnsupportedColumn, u"列 Question は読み込めない種類 (メモ)"_qs},
+      {"two users with one UserID", u"KUSER.DB"_qs,
+       table(ParadoxWriter::userColumns(), {{1, u"鈴木"_qs}, {2, u"山田"_qs}, {1, u"佐藤"_qs}}),
+       StoreCause::Corrupt, u"1 行目と 3 行目の UserID が同じ 1 です"_qs},
+      {"result with an empty UserID", u"Krecord.db"_qs,
+       table(ParadoxWriter::recordColumns(),
+             {{1, u"国語"_qs, 80.5, kFirstDate}, {QVariant(), u"算数"_qs, 50.0, kSecondDate}}),
+       StoreCause::Corrupt, u"2 行目の UserID が整数ではありません"_qs},
+      {"book cut inside its rows", u"b.kqb"_qs,
+       [](QByteArray b) { return b.left(endOfRows(b) - 1); }, StoreCause::Corrupt},
       {"book cut inside its header", u"b.kqb"_qs, [](QByteArray b) { return b.left(100); },
        StoreCause::Corrupt},
       {"book with a garbled header", u"b.kqb"_qs,
@@ -162,6 +282,81 @@ TEST_F(OldData, DamagedOldTableIsNamedAndNothingIsWritten) {
     const CaughtError error = storeErrorOf([&] { convert(); });
     EXPECT_EQ(error.cause, d.cause) << error.message.toStdString();
     EXPECT_EQ(error.file, old(d.file));
+    EXPECT_TRUE(error.message.contains(d.says)) << error.message.toStdString();
+    // pxlib's own English never reaches the user.
+    EXPECT_FALSE(error.message.contains(u"could not"_qs, Qt::CaseInsensitive) ||
+                 error.message.contains(u"database"_qs, Qt::CaseInsensitive))
+        << error.message.toStdString();
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+// Old programs often left the last block shorter than a full one. An
+// encrypted block decrypts right only whole, and is refused when short.
+TEST_F(OldData, ShortLastBlockWithEveryRowIsRead) {
+  const auto cutAfterRows = [this](const QString& file) {
+    const QByteArray bytes = fileBytes(old(file));
+    writeBytes(old(file), bytes.left(endOfRows(bytes)));
+  };
+  writeOldBook(u"b.kqb"_qs);
+  writeOldUsersAndResults();
+  for (const QString& file : {u"b.kqb"_qs, u"KUSER.DB"_qs, u"Krecord.db"_qs}) cutAfterRows(file);
+  const OldDataFolder::Report report = convert();
+  EXPECT_EQ(BookBulk::readRows(path(u"b.kqb"_qs), session).size(), 3);
+  EXPECT_EQ(report.usersAdded, 1);
+  EXPECT_EQ(report.resultsAdded, 2);
+
+  writeOldBook(u"encrypted.kqb"_qs, "oldpass");
+  cutAfterRows(u"encrypted.kqb"_qs);
+  const CaughtError error = storeErrorOf([&] { convert(); });
+  EXPECT_EQ(error.cause, StoreCause::Corrupt);
+  EXPECT_EQ(error.file, old(u"encrypted.kqb"_qs));
+}
+
+TEST_F(OldData, FolderWithoutOldTablesIsRefused) {
+  writeBytes(old(u"readme.txt"_qs), "text");
+  const CaughtError error = storeErrorOf([&] { convert(); });
+  EXPECT_EQ(error.cause, StoreCause::Missing);
+  EXPECT_EQ(error.file, dir.filePath(u"old"_qs));
+  EXPECT_TRUE(error.message.contains(u"旧形式の表"_qs)) << error.message.toStdString();
+}
+
+TEST_F(OldData, ProgressCountsRowsReadThenWritten) {
+  writeOldBook(u"a.kqb"_qs);
+  writeOldUsersAndResults();
+  RecordedProgress progress;
+  OldDataFolder::convert(dir.filePath(u"old"_qs), dir.path(), dir.path(), kPassword, progress);
+  // 3 questions, 2 users and 3 results, read and then written.
+  ASSERT_FALSE(progress.steps.isEmpty());
+  EXPECT_EQ(progress.steps.last(), (std::pair<qint64, qint64>(16, 16)));
+  for (int i = 1; i < progress.steps.size(); ++i) {
+    EXPECT_EQ(progress.steps[i].second, 16);
+    EXPECT_GE(progress.steps[i].first, progress.steps[i - 1].first);
+  }
+}
+
+TEST_F(OldData, StoppedConversionWritesNothing) {
+  const struct {
+    const char* when;
+    qint64 stopAt;
+  } cases[] = {
+      {"while the tables are read", 1},
+      // 11 rows are read, then the first book's 3 are written.
+      {"after the first book is written", 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    QDir(old({})).removeRecursively();
+    QDir(dir.path()).mkdir(u"old"_qs);
+    writeOldBook(u"a.kqb"_qs);
+    writeOldBook(u"b.kqb"_qs);
+    writeOldUsersAndResults();
+    const auto before = snapshot();
+    RecordedProgress progress(c.stopAt);
+    const CaughtError error = storeErrorOf([&] {
+      OldDataFolder::convert(dir.filePath(u"old"_qs), dir.path(), dir.path(), kPassword, progress);
+    });
+    EXPECT_EQ(error.cause, StoreCause::Cancelled);
     EXPECT_EQ(snapshot(), before);
   }
 }
@@ -175,11 +370,32 @@ TEST_F(OldData, OldTableWithoutABookColumnIsRefused) {
 
 TEST_F(OldData, ReaderGivesEveryKindOfValue) {
   writeOldUsersAndResults();
-  const ParadoxTable::Table table = ParadoxTable::read(old(u"Krecord.db"_qs));
-  EXPECT_EQ(table.columns, (QStringList{u"UserID"_qs, u"BookName"_qs, u"Rate"_qs, u"EDate"_qs}));
-  ASSERT_EQ(table.rows.size(), 3);
-  EXPECT_EQ(table.rows[0],
+  ParadoxTable::Reader table(old(u"Krecord.db"_qs));
+  EXPECT_EQ(table.columns(), (QStringList{u"UserID"_qs, u"BookName"_qs, u"Rate"_qs, u"EDate"_qs}));
+  EXPECT_EQ(table.rowCount(), 3);
+  const QList<ParadoxTable::Reader::Row> rows = rowsOf(old(u"Krecord.db"_qs));
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0],
             (QList<QVariant>{QVariant::fromValue(qint64(1)), u"国語"_qs, 80.5, kFirstDate}));
+}
+
+// An empty field (all bytes zero) is empty, whatever its kind; pxlib alone
+// reads an empty integer or date as the smallest integer.
+TEST_F(OldData, EmptyFieldsAreEmpty) {
+  ParadoxWriter::write(old(u"t.db"_qs),
+                       {{u"N"_qs, Kind::Long},
+                        {u"D"_qs, Kind::Date},
+                        {u"R"_qs, Kind::Number},
+                        {u"T"_qs, Kind::Timestamp},
+                        {u"S"_qs, Kind::Alpha, 10}},
+                       {{QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+                        {-7, QDate(2001, 2, 3), 0.0, kFirstDate, u"a"_qs}});
+  const QList<ParadoxTable::Reader::Row> rows = rowsOf(old(u"t.db"_qs));
+  ASSERT_EQ(rows.size(), 2);
+  for (int c = 0; c < 5; ++c)
+    EXPECT_TRUE(rows[0][c].isNull()) << c << " " << rows[0][c].toString().toStdString();
+  EXPECT_EQ(rows[1], (QList<QVariant>{QVariant::fromValue(qint64(-7)), QDate(2001, 2, 3), 0.0,
+                                      kFirstDate, u"a"_qs}));
 }
 
 }  // namespace
