@@ -22,6 +22,7 @@
 #include "BenchStats.h"
 #include "BookExport.h"
 #include "BookImport.h"
+#include "Progress.h"
 #include "QuestionImport.h"
 #include "Spawn.h"
 #include "TSession.h"
@@ -108,14 +109,17 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     QFile::remove(book);
     QuestionImport::Preview preview;
-    previewMs.push_back(Bench::timeMs(
-        [&] { preview = QuestionImport::preview(QuestionImport::readFile(csvPath)); }));
-    if (preview.goodRowCount() != kQuestions) {
+    NoProgress progress;
+    previewMs.push_back(
+        Bench::timeMs([&] { preview = QuestionImport::preview(csvPath, {}, {}, progress); }));
+    if (preview.goodRowCount != kQuestions) {
       std::fprintf(stderr, "preview found problems\n");
       return 1;
     }
+    // The import reads the file again and writes its good rows as it goes.
     writeMs.push_back(Bench::timeMs([&] {
-      BookImport::run(preview.goodRows(), BookImport::Target::NewBook, book, folder, session);
+      BookImport::runFile(csvPath, preview, {}, BookImport::Target::NewBook, book, folder, session,
+                          progress);
     }));
     importMs.push_back(previewMs.back() + writeMs.back());
 

@@ -11,8 +11,8 @@
 #include "CsvFileChoice.h"
 #include "Guarded.h"
 #include "ImportDialog.h"
+#include "LongTask.h"
 #include "OldDataFolder.h"
-#include "QuestionImport.h"
 #include "SelectBook.h"
 
 namespace BookTransfers {
@@ -42,14 +42,13 @@ void importQuestions(AppContext& ctx, QWidget* parent) {
   const std::optional<QString> file = ctx.dialogs().openFile(parent, request);
   if (!file) return;
   registerWord(ctx);
-  QByteArray bytes;
-  if (!guarded(ctx.dialogs(), parent, [&] { bytes = QuestionImport::readFile(*file); })) return;
 
   const QFileInfo info(*file);
   const QString newBook = QDir(info.absolutePath()).filePath(info.completeBaseName() + ".kqb");
   // Rows are appended only to a book that was accepted as the current one.
   const QString currentBook = ctx.book().startEnabled() ? ctx.book().path() : QString();
-  ImportDialog dialog(ctx, *file, bytes, currentBook, newBook, parent);
+  ImportDialog dialog(ctx, *file, currentBook, newBook, parent);
+  if (!dialog.load()) return;
   if (dialog.exec() != QDialog::Accepted || !dialog.madeNewBook()) return;
   guarded(ctx.dialogs(), parent, [&] { SelectBook(ctx, parent, dialog.writtenBook()); });
 }
@@ -79,11 +78,17 @@ void importOldFolder(AppContext& ctx, QWidget* parent) {
   if (!oldFolder) return;
   registerWord(ctx);
   OldDataFolder::Report report;
-  if (!guarded(ctx.dialogs(), parent, [&] {
-        report = OldDataFolder::convert(*oldFolder, ctx.exeFolder(), workFolder(ctx),
-                                        ctx.settings().wordHash());
-      }))
-    return;
+  // Taken here: the work runs on another thread and touches no shared state.
+  const QString dataFolder = ctx.exeFolder();
+  const QString bookFolder = workFolder(ctx);
+  const QByteArray password = ctx.settings().wordHash();
+  const LongTask::Outcome outcome = LongTask::run(
+      ctx.dialogs(), parent, QStringLiteral("旧形式のデータを取り込んでいます..."), [&](Progress&) {
+        // The conversion does not ask the progress yet: a cancel takes effect
+        // when it has ended, and what it wrote stays (it is reported below).
+        report = OldDataFolder::convert(*oldFolder, dataFolder, bookFolder, password);
+      });
+  if (outcome != LongTask::Outcome::Done) return;
   Boxes::notice(ctx.dialogs(), parent, Boxes::kAppTitle,
                 QStringLiteral("旧形式のデータを取り込みました。\n") +
                     OldDataFolder::describe(report).join(QLatin1Char('\n')));

@@ -1,23 +1,19 @@
 #include "ImportDialog.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 #include "AppContext.h"
-#include "BookBulk.h"
 #include "BookImport.h"
 #include "BookPath.h"
 #include "Boxes.h"
-#include "Guarded.h"
 #include "ImportPreviewModel.h"
+#include "LongTask.h"
 #include "ui_ImportDialog.h"
 
 namespace {
-
-// Progress is shown only for an import that takes longer than this.
-constexpr qint64 kProgressDelayMs = 500;
 
 const TextEncoding kEncodings[] = {TextEncoding::Utf8, TextEncoding::Utf8WithBom,
                                    TextEncoding::Cp932, TextEncoding::Utf16};
@@ -29,13 +25,12 @@ constexpr int kDetected = -1;
 
 }  // namespace
 
-ImportDialog::ImportDialog(AppContext& ctx, const QString& filePath, const QByteArray& bytes,
-                           const QString& currentBookPath, const QString& newBookPath,
-                           QWidget* parent)
+ImportDialog::ImportDialog(AppContext& ctx, const QString& filePath, const QString& currentBookPath,
+                           const QString& newBookPath, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::ImportDialog>()),
       ctx_(ctx),
-      bytes_(bytes),
+      filePath_(filePath),
       currentBookPath_(currentBookPath),
       model_(new ImportPreviewModel(this)) {
   ui_->setupUi(this);
@@ -54,18 +49,26 @@ ImportDialog::ImportDialog(AppContext& ctx, const QString& filePath, const QByte
   ui_->tablePreview->setModel(model_);
   ui_->tablePreview->verticalHeader()->hide();
   ui_->tablePreview->horizontalHeader()->setStretchLastSection(true);
-  ui_->progressImport->hide();
+  ui_->labelEncodingWarning->hide();
+  updateControls();
 
   connect(ui_->comboEncoding, &QComboBox::currentIndexChanged, this, &ImportDialog::refreshPreview);
+  connect(ui_->checkHeader, &QCheckBox::toggled, this, [this](bool checked) {
+    headerChoice_ = checked;
+    refreshPreview();
+  });
   connect(ui_->radioAppend, &QRadioButton::toggled, this, &ImportDialog::refreshPreview);
   connect(ui_->editNewBook, &QLineEdit::textChanged, this, &ImportDialog::updateControls);
   connect(ui_->buttonBrowse, &QPushButton::clicked, this, &ImportDialog::chooseNewBook);
   connect(ui_->buttonImport, &QPushButton::clicked, this, &ImportDialog::startImport);
   connect(ui_->buttonCancel, &QPushButton::clicked, this, &ImportDialog::reject);
-  refreshPreview();
 }
 
 ImportDialog::~ImportDialog() = default;
+
+bool ImportDialog::load() { return refreshPreview(); }
+
+QWidget* ImportDialog::taskParent() { return isVisible() ? this : parentWidget(); }
 
 std::optional<TextEncoding> ImportDialog::chosenEncoding() const {
   const int chosen = ui_->comboEncoding->currentData().toInt();
@@ -73,28 +76,43 @@ std::optional<TextEncoding> ImportDialog::chosenEncoding() const {
   return static_cast<TextEncoding>(chosen);
 }
 
-const QStringList& ImportDialog::currentBookQuestions() {
-  if (!bookQuestions_) {
-    QStringList questions;
-    for (const BookBulk::Row& row : BookBulk::readRows(currentBookPath_, ctx_.session()))
-      questions.append(row.question.question);
-    bookQuestions_ = questions;
-  }
-  return *bookQuestions_;
+bool ImportDialog::readBookKeys() {
+  if (bookKeys_) return true;
+  auto keys = std::make_shared<QuestionImport::QuestionKeys>();
+  const LongTask::Outcome outcome = LongTask::run(
+      ctx_.dialogs(), taskParent(), QStringLiteral("問題集を読んでいます..."),
+      [&](Progress&) { *keys = QuestionImport::keysOfBook(currentBookPath_, ctx_.session()); });
+  if (outcome != LongTask::Outcome::Done) return false;
+  bookKeys_ = keys;
+  return true;
 }
 
-void ImportDialog::refreshPreview() {
+bool ImportDialog::refreshPreview() {
   const bool append = ui_->radioAppend->isChecked();
-  const bool read = guarded(ctx_.dialogs(), this, [&] {
-    preview_ = QuestionImport::preview(bytes_, chosenEncoding(),
-                                       append ? currentBookQuestions() : QStringList());
-  });
-  if (!read && append) {
+  if (append && !readBookKeys()) {
     // The current book cannot be read: a new book is all that is left.
     ui_->radioAppend->setEnabled(false);
     ui_->radioNewBook->setChecked(true);
-    return;
+    return false;
   }
+  const QuestionImport::Options options{chosenEncoding(), headerChoice_};
+  const QuestionImport::QuestionKeys noKeys;
+  const QuestionImport::QuestionKeys& keys = append ? *bookKeys_ : noKeys;
+  QuestionImport::Preview preview;
+  const LongTask::Outcome outcome =
+      LongTask::run(ctx_.dialogs(), taskParent(), QStringLiteral("ファイルを確かめています..."),
+                    [&](Progress& progress) {
+                      preview = QuestionImport::preview(filePath_, options, keys, progress);
+                    });
+  previewRead_ = outcome == LongTask::Outcome::Done;
+  preview_ = previewRead_ ? std::move(preview) : QuestionImport::Preview();
+  showPreview();
+  if (outcome == LongTask::Outcome::Cancelled)
+    ui_->labelSummary->setText(QStringLiteral("ファイルの確認を取り消しました。"));
+  return previewRead_;
+}
+
+void ImportDialog::showPreview() {
   model_->setPreview(preview_);
   // Columns as wide as their first rows need, but no value wider than a
   // quarter of the grid, so that the findings stay in sight.
@@ -102,18 +120,31 @@ void ImportDialog::refreshPreview() {
   QHeaderView* header = ui_->tablePreview->horizontalHeader();
   for (int c = 0; c < ImportPreviewModel::Findings; ++c)
     header->resizeSection(c, std::min(header->sectionSize(c), kMaxColumnWidth));
-  if (preview_.encodingDetected)
+  if (previewRead_ && preview_.encodingDetected)
     ui_->comboEncoding->setItemText(
         0, QStringLiteral("自動判定 (%1)").arg(TextEncodings::displayName(preview_.encoding)));
-  ui_->labelSummary->setText(
-      QStringLiteral("%1 行 (%2%3): 取り込める行 %4、問題のある行 %5、注意 %6")
-          .arg(preview_.rows.size())
-          .arg(preview_.separator == u'\t' ? QStringLiteral("タブ区切り")
-                                           : QStringLiteral("カンマ区切り"),
-               preview_.hasHeader ? QStringLiteral("、見出し行あり") : QString())
-          .arg(preview_.goodRowCount())
-          .arg(preview_.problemRowCount())
-          .arg(preview_.warningCount()));
+  {
+    const QSignalBlocker blocker(ui_->checkHeader);
+    ui_->checkHeader->setChecked(preview_.hasHeader);
+  }
+  const QString warning = preview_.encodingWarning();
+  ui_->labelEncodingWarning->setText(warning);
+  ui_->labelEncodingWarning->setVisible(!warning.isEmpty());
+
+  QString summary = QStringLiteral("%1 行 (%2%3): 取り込める行 %4、問題のある行 %5、注意 %6")
+                        .arg(preview_.rowCount)
+                        .arg(preview_.separator == u'\t' ? QStringLiteral("タブ区切り")
+                                                         : QStringLiteral("カンマ区切り"),
+                             preview_.hasHeader ? QStringLiteral("、見出し行あり") : QString())
+                        .arg(preview_.goodRowCount)
+                        .arg(preview_.problemRowCount)
+                        .arg(preview_.warningCount);
+  if (preview_.rows.size() < preview_.rowCount)
+    summary += QStringLiteral("\n表示しているのは最初の %1 行と、指摘のある行です。")
+                   .arg(QuestionImport::kShownRows);
+  if (preview_.unlistedIssues > 0)
+    summary += QStringLiteral(" ほかに %1 件の指摘があります。").arg(preview_.unlistedIssues);
+  ui_->labelSummary->setText(previewRead_ ? summary : QString());
   updateControls();
 }
 
@@ -122,7 +153,7 @@ void ImportDialog::updateControls() {
   ui_->editNewBook->setEnabled(!append);
   ui_->buttonBrowse->setEnabled(!append);
   const bool targetGiven = append || !ui_->editNewBook->text().trimmed().isEmpty();
-  ui_->buttonImport->setEnabled(preview_.goodRowCount() > 0 && targetGiven);
+  ui_->buttonImport->setEnabled(previewRead_ && preview_.goodRowCount > 0 && targetGiven);
 }
 
 void ImportDialog::chooseNewBook() {
@@ -143,60 +174,23 @@ void ImportDialog::startImport() {
     target = QDir::fromNativeSeparators(ui_->editNewBook->text().trimmed());
     if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".kqb");
   }
-  const QList<BookQuestion::Question> rows = preview_.goodRows();
-  setBusy(true);
-  bool completed = false;
-  const bool ok = guarded(ctx_.dialogs(), this, [&] {
-    completed =
-        BookImport::run(rows, append ? BookImport::Target::Append : BookImport::Target::NewBook,
-                        target, ctx_.exeFolder(), ctx_.session(),
-                        [this](qint64 done, qint64 total) { return importProgress(done, total); });
-  });
-  setBusy(false);
-  if (!ok) return;
-  if (!completed) {
+  const QuestionImport::QuestionKeys noKeys;
+  const QuestionImport::QuestionKeys& keys = append ? *bookKeys_ : noKeys;
+  const QString exeFolder = ctx_.exeFolder();
+  qint64 written = 0;
+  const LongTask::Outcome outcome = LongTask::run(
+      ctx_.dialogs(), this, QStringLiteral("取り込んでいます..."), [&](Progress& progress) {
+        written =
+            BookImport::runFile(filePath_, preview_, keys,
+                                append ? BookImport::Target::Append : BookImport::Target::NewBook,
+                                target, exeFolder, ctx_.session(), progress);
+      });
+  if (outcome == LongTask::Outcome::Cancelled)
     ui_->labelSummary->setText(
         QStringLiteral("取り込みを取り消しました。何も書き込んでいません。"));
-    return;
-  }
+  if (outcome != LongTask::Outcome::Done) return;
   writtenBook_ = target;
   madeNewBook_ = !append;
-  importedRows_ = static_cast<int>(rows.size());
+  importedRows_ = static_cast<int>(written);
   accept();
-}
-
-bool ImportDialog::importProgress(qint64 done, qint64 total) {
-  if (!ui_->progressImport->isVisible() && importClock_.elapsed() >= kProgressDelayMs) {
-    ui_->progressImport->setRange(0, static_cast<int>(total));
-    ui_->progressImport->show();
-  }
-  if (ui_->progressImport->isVisible()) ui_->progressImport->setValue(static_cast<int>(done));
-  // The import runs in this thread: events are handled between its steps so
-  // that the window paints and the cancel button answers.
-  QCoreApplication::processEvents();
-  return !cancelRequested_;
-}
-
-void ImportDialog::setBusy(bool busy) {
-  importing_ = busy;
-  cancelRequested_ = false;
-  importClock_.start();
-  for (QWidget* control :
-       {static_cast<QWidget*>(ui_->comboEncoding), static_cast<QWidget*>(ui_->groupTarget),
-        static_cast<QWidget*>(ui_->buttonImport)})
-    control->setEnabled(!busy);
-  if (!busy) {
-    ui_->progressImport->hide();
-    updateControls();  // puts the enabled states back as the choices say
-  }
-}
-
-void ImportDialog::reject() {
-  // Esc, the close box and the cancel button stop a running import first;
-  // the dialog stays open to say so.
-  if (importing_) {
-    cancelRequested_ = true;
-    return;
-  }
-  QDialog::reject();
 }

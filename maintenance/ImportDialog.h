@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -16,22 +14,28 @@ class ImportDialog;
 }
 
 // Importing questions from a CSV or tab-separated file the caller has chosen:
-// the preview of every row with its problems and warnings, the encoding as
-// detected with a choice to override it, a new book or the current book as
-// the target, and the import of the rows without a problem. An import that
-// takes longer than half a second shows its progress and can be cancelled;
-// a cancelled or failed import leaves nothing written.
+// the preview of the file's rows with their problems and warnings (the first
+// rows and those of the first findings; the rest counted), the encoding as
+// detected with a choice to override it and a warning when the text reads as
+// if it were wrong, whether the first row is a header, a new book or the
+// current book as the target, and the import of the rows without a problem.
+// The file is read and the book written off the window's thread
+// (LongTask), with progress and a cancel button once it takes a moment; a
+// cancelled or failed import leaves nothing written.
 class ImportDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `bytes` is the file's content, `filePath` its name; `currentBookPath` the
-  // book rows are appended to (empty: only a new book can be made);
-  // `newBookPath` the new book's suggested path.
-  ImportDialog(AppContext& ctx, const QString& filePath, const QByteArray& bytes,
-               const QString& currentBookPath, const QString& newBookPath,
-               QWidget* parent = nullptr);
+  // `filePath` is the file to read; `currentBookPath` the book rows are
+  // appended to (empty: only a new book can be made); `newBookPath` the new
+  // book's suggested path.
+  ImportDialog(AppContext& ctx, const QString& filePath, const QString& currentBookPath,
+               const QString& newBookPath, QWidget* parent = nullptr);
   ~ImportDialog() override;
+
+  // Reads the file for the first preview, before the dialog is shown; false
+  // when that failed (the exception box has said why) or was cancelled.
+  bool load();
 
   // After the dialog was accepted: the book written and how many rows.
   const QString& writtenBook() const { return writtenBook_; }
@@ -40,33 +44,28 @@ class ImportDialog : public QDialog {
 
   const QuestionImport::Preview& preview() const { return preview_; }
 
- public slots:
-  void reject() override;
-
  private:
-  void refreshPreview();
+  bool refreshPreview();
+  void showPreview();
   // Enables what the choices and the preview allow.
   void updateControls();
   void chooseNewBook();
   void startImport();
-  // Told by the import how far it is; false when the user cancelled.
-  bool importProgress(qint64 done, qint64 total);
-  void setBusy(bool busy);
   std::optional<TextEncoding> chosenEncoding() const;
-  // The questions of the current book, read once.
-  const QStringList& currentBookQuestions();
+  // The questions of the current book, read once; false when they could not be.
+  bool readBookKeys();
+  // The window that long work shows its progress over.
+  QWidget* taskParent();
 
   std::unique_ptr<Ui::ImportDialog> ui_;
   AppContext& ctx_;
-  const QByteArray bytes_;
+  const QString filePath_;
   const QString currentBookPath_;
   ImportPreviewModel* model_;
   QuestionImport::Preview preview_;
-  std::optional<QStringList> bookQuestions_;
-
-  bool importing_ = false;
-  bool cancelRequested_ = false;
-  QElapsedTimer importClock_;
+  bool previewRead_ = false;
+  std::optional<bool> headerChoice_;  // the user's, once the check box was used
+  std::shared_ptr<const QuestionImport::QuestionKeys> bookKeys_;
 
   QString writtenBook_;
   bool madeNewBook_ = false;

@@ -7,12 +7,6 @@ namespace {
 
 using QuestionImport::Level;
 
-bool hasWarning(const QuestionImport::Row& row) {
-  for (const QuestionImport::Issue& issue : row.issues)
-    if (issue.level == Level::Warning) return true;
-  return false;
-}
-
 // The findings of one row, or of one of its columns (from 1), one a line.
 QString findings(const QuestionImport::Row& row, int column = -1) {
   QStringList lines;
@@ -53,9 +47,9 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       if (column == Line) return row.line;
       if (column == State)
-        return row.hasProblem()  ? QStringLiteral("取り込めません")
-               : hasWarning(row) ? QStringLiteral("注意")
-                                 : QStringLiteral("OK");
+        return row.hasProblem()   ? QStringLiteral("取り込めません")
+               : row.hasWarning() ? QStringLiteral("注意")
+                                  : QStringLiteral("OK");
       if (isValue) {
         QString value = BookQuestion::values(row.question).at(column - FirstValue);
         return value.replace(u'\n', u' ');
@@ -67,7 +61,7 @@ QVariant ImportPreviewModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::BackgroundRole:
       if (row.hasProblem()) return QBrush(QColor(0xff, 0xd8, 0xd8));
-      if (hasWarning(row)) return QBrush(QColor(0xff, 0xf4, 0xc8));
+      if (row.hasWarning()) return QBrush(QColor(0xff, 0xf4, 0xc8));
       return {};
     case Qt::TextAlignmentRole:
       if (column == Line) return int(Qt::AlignRight | Qt::AlignVCenter);

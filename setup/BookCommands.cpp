@@ -7,6 +7,7 @@
 #include "BookImport.h"
 #include "BookPath.h"
 #include "OldDataFolder.h"
+#include "Progress.h"
 #include "QuestionImport.h"
 #include "Settings.h"
 #include "StoreError.h"
@@ -17,10 +18,14 @@ namespace BookCommands {
 
 const char kUsage[] =
     "  korubera-setup import-book <フォルダ> <ファイル.csv> <問題集.kqb> [--good-rows-only]\n"
-    "                [--encoding=utf-8|cp932|utf-16]\n"
+    "                [--encoding=utf-8|cp932|utf-16] [--header|--no-header]\n"
+    "                [--accept-encoding-warning]\n"
     "      CSV またはタブ区切りのファイルの問題を問題集に取り込みます。問題集がなければ\n"
     "      新しく作り、あれば後ろに追加します。問題のある行があれば何も書き込みません\n"
-    "      (--good-rows-only のときは問題のない行だけを取り込みます)。\n"
+    "      (--good-rows-only のときは問題のない行だけを取り込みます)。文字コードが\n"
+    "      違うか混ざっているように見えるときも、--accept-encoding-warning がなければ\n"
+    "      何も書き込みません。1 行目が見出しかどうかは --header、--no-header で指定\n"
+    "      できます (既定は見出しの名前から判定)。20 万行までのファイルを読み込めます。\n"
     "  korubera-setup export-book <フォルダ> <問題集.kqb> <ファイル.csv> [--encoding=utf-8|cp932]\n"
     "      問題集の問題を CSV に書き出します (既定は BOM 付き UTF-8)。\n"
     "  korubera-setup import-old <フォルダ> <旧フォルダ> [<問題集の保存先>]\n"
@@ -46,16 +51,24 @@ void print(std::ostream& out, const QString& line) { out << line.toStdString() <
 struct Options {
   QStringList positional;
   bool goodRowsOnly = false;
+  bool acceptEncodingWarning = false;
+  std::optional<bool> header;
   std::optional<TextEncoding> encoding;
   bool valid = true;
 };
 
-Options parseOptions(const QStringList& arguments, bool allowGoodRowsOnly) {
+Options parseOptions(const QStringList& arguments, bool importing) {
   Options options;
   const QString encodingOption = QStringLiteral("--encoding=");
   for (const QString& argument : arguments) {
-    if (allowGoodRowsOnly && argument == QLatin1String("--good-rows-only")) {
+    if (importing && argument == QLatin1String("--good-rows-only")) {
       options.goodRowsOnly = true;
+    } else if (importing && argument == QLatin1String("--accept-encoding-warning")) {
+      options.acceptEncodingWarning = true;
+    } else if (importing && argument == QLatin1String("--header")) {
+      options.header = true;
+    } else if (importing && argument == QLatin1String("--no-header")) {
+      options.header = false;
     } else if (argument.startsWith(encodingOption)) {
       const QString name = argument.mid(encodingOption.size()).toLower();
       if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
@@ -88,35 +101,45 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
   TSession session;
   session.AddPassword(passwordOf(folder));
   const bool append = QFileInfo::exists(bookPath);
-  QStringList bookQuestions;
-  if (append)
-    for (const BookBulk::Row& row : BookBulk::readRows(bookPath, session))
-      bookQuestions.append(row.question.question);
+  const QuestionImport::QuestionKeys bookKeys =
+      append ? QuestionImport::keysOfBook(bookPath, session) : QuestionImport::QuestionKeys();
 
   // UTF-8 is read the same with or without a byte order mark.
+  NoProgress progress;
   const QuestionImport::Preview preview =
-      QuestionImport::preview(QuestionImport::readFile(csvPath), options.encoding, bookQuestions);
+      QuestionImport::preview(csvPath, {options.encoding, options.header}, bookKeys, progress);
 
   print(out, QStringLiteral("%1: %2、%3、%4 行")
                  .arg(csvPath, TextEncodings::displayName(preview.encoding),
                       preview.separator == u'\t' ? QStringLiteral("タブ区切り")
                                                  : QStringLiteral("カンマ区切り"))
-                 .arg(preview.rows.size()));
-  for (const QuestionImport::Issue& issue : preview.issues())
+                 .arg(preview.rowCount));
+  for (const QuestionImport::Issue& issue : preview.issues)
     print(out, QuestionImport::describe(issue));
+  if (preview.unlistedIssues > 0)
+    print(out, QStringLiteral("ほかに %1 件の指摘があります。").arg(preview.unlistedIssues));
 
-  const int problemRows = preview.problemRowCount();
+  const QString encodingWarning = preview.encodingWarning();
+  if (!encodingWarning.isEmpty()) {
+    if (!options.acceptEncodingWarning)
+      throwStoreError(
+          csvPath, StoreAction::Load, StoreCause::Refused,
+          encodingWarning + QStringLiteral("何も書き込みませんでした (このまま取り込むには "
+                                           "--accept-encoding-warning)"));
+    print(out, encodingWarning);
+  }
+  const int problemRows = preview.problemRowCount;
   if (problemRows > 0 && !options.goodRowsOnly)
     throwStoreError(csvPath, StoreAction::Load, StoreCause::BadText,
                     QStringLiteral("問題のある行が %1 行あるため、何も書き込みませんでした "
                                    "(問題のない行だけを取り込むには --good-rows-only)")
                         .arg(problemRows));
-  const QList<BookQuestion::Question> good = preview.goodRows();
-  BookImport::run(good, append ? BookImport::Target::Append : BookImport::Target::NewBook, bookPath,
-                  folder, session);
+  const qint64 written = BookImport::runFile(
+      csvPath, preview, bookKeys, append ? BookImport::Target::Append : BookImport::Target::NewBook,
+      bookPath, folder, session, progress);
   print(out, QStringLiteral("%1 に %2 問を%3しました。")
                  .arg(bookPath)
-                 .arg(good.size())
+                 .arg(written)
                  .arg(append ? QStringLiteral("追加") : QStringLiteral("新しく作って取り込み")));
   if (problemRows > 0)
     print(out, QStringLiteral("問題のある %1 行は取り込みませんでした。").arg(problemRows));

@@ -15,11 +15,15 @@ namespace BookCommands {
 extern const char kUsage[];
 
 // import-book FOLDER FILE.csv BOOK.kqb [--good-rows-only] [--encoding=utf-8|cp932|utf-16]
+//             [--header|--no-header] [--accept-encoding-warning]
 // Makes a new book from the template of FOLDER when BOOK.kqb does not exist
-// and appends to it otherwise. Prints every problem and warning of the file
-// one a line with its line number. When a row has a problem nothing is
-// written and StoreError is thrown, unless --good-rows-only is given: then
-// the rows without a problem are imported.
+// and appends to it otherwise. Prints the problems and warnings of the file
+// one a line with their line numbers (the first few hundred, then how many
+// more). When a row has a problem nothing is written and StoreError is
+// thrown, unless --good-rows-only is given: then the rows without a problem
+// are imported. When the text reads as if the encoding were wrong or mixed,
+// nothing is written either, unless --accept-encoding-warning is given.
+// --header and --no-header say whether the first row names the columns.
 bool importBook(const QStringList& arguments, std::ostream& out);
 
 // export-book FOLDER BOOK.kqb FILE.csv [--encoding=utf-8|cp932]

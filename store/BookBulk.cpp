@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "FieldValue.h"
+#include "Progress.h"
 #include "StoreError.h"
 #include "TSession.h"
 #include "TableConnection.h"
@@ -13,9 +14,6 @@ namespace {
 
 // How often the progress is told, in rows.
 constexpr int kProgressStep = 1000;
-
-// Thrown inside the transaction to roll it back when the user cancels.
-struct Cancelled {};
 
 // Refuses a table whose column names differ from the template's: the same
 // test a book passes when it is chosen.
@@ -89,30 +87,29 @@ QList<Row> readRows(const QString& bookPath, const TSession& session) {
   return rows;
 }
 
-bool append(const QString& bookPath, const TSession& session,
-            const QList<BookQuestion::Question>& questions, const Progress& progress) {
+qint64 append(const QString& bookPath, const TSession& session, const Source& source,
+              Progress& progress) {
   const TableConnection table = openBook(bookPath, TableAccess::ReadWrite, session);
   const QList<FieldDef> fields = textFields(table);
-  const qint64 total = questions.size();
-  try {
-    table.db.writeTransaction([&] {
-      SqliteStmt insert =
-          table.db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?)")
-                               .arg(quoteIdentifier(TableSchema::kTableName), columnList(fields)),
-                           StoreAction::Write);
-      QByteArray utf8[BookQuestion::kFieldCount];
-      for (qint64 i = 0; i < total; ++i) {
-        if (progress && i % kProgressStep == 0 && !progress(i, total)) throw Cancelled{};
-        bindQuestion(insert, 1, fields, questions[i], bookPath, utf8);
-        insert.step(StoreAction::Write);
-        insert.reset();
-      }
-      if (progress && !progress(total, total)) throw Cancelled{};
+  qint64 written = 0;
+  table.db.writeTransaction([&] {
+    SqliteStmt insert =
+        table.db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?)")
+                             .arg(quoteIdentifier(TableSchema::kTableName), columnList(fields)),
+                         StoreAction::Write);
+    QByteArray utf8[BookQuestion::kFieldCount];
+    source([&](const BookQuestion::Question& question) {
+      // Thrown inside the transaction, the error rolls it back.
+      if (written % kProgressStep == 0 && progress.cancelled())
+        throwStoreError(bookPath, StoreAction::Write, StoreCause::Cancelled);
+      bindQuestion(insert, 1, fields, question, bookPath, utf8);
+      insert.step(StoreAction::Write);
+      insert.reset();
+      ++written;
     });
-  } catch (const Cancelled&) {
-    return false;
-  }
-  return true;
+    if (progress.cancelled()) throwStoreError(bookPath, StoreAction::Write, StoreCause::Cancelled);
+  });
+  return written;
 }
 
 void insertWithIds(const QString& bookPath, const TSession& session, const QList<Row>& rows,

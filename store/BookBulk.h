@@ -6,6 +6,7 @@
 
 #include "BookQuestion.h"
 
+class Progress;
 class TSession;
 
 // Whole-book reading and writing with plain statements: one SELECT for all
@@ -21,8 +22,10 @@ struct Row {
   BookQuestion::Question question;
 };
 
-// Told how many of `total` rows are done; returns false to cancel.
-using Progress = std::function<bool(qint64 done, qint64 total)>;
+// Hands the questions to write, in order, to `add`: a source that need not
+// hold them all.
+using Add = std::function<void(const BookQuestion::Question&)>;
+using Source = std::function<void(const Add& add)>;
 
 // Every row of the book in ascending QuestionID. Throws StoreError when the
 // file is not a book (its column names differ from the template's).
@@ -31,13 +34,14 @@ QList<Row> readRows(const QString& bookPath, const TSession& session);
 void forEachRow(const QString& bookPath, const TSession& session,
                 const std::function<void(const Row&)>& visit);
 
-// Appends `questions` to the book in one transaction, each value stored as
-// the store stores it (marks mapped to their code page 932 forms, cut to the
-// column's capacity; a character without a form refused), and QuestionIDs
-// assigned by the book. Returns false when `progress` cancelled; then, as on
-// an error (StoreError), nothing is written.
-bool append(const QString& bookPath, const TSession& session,
-            const QList<BookQuestion::Question>& questions, const Progress& progress = {});
+// Appends the questions of `source` to the book in one transaction, each
+// value stored as the store stores it (marks mapped to their code page 932
+// forms, cut to the column's capacity; a character without a form refused),
+// and QuestionIDs assigned by the book. Returns how many were written. When
+// `progress` is cancelled (asked every 1000 rows) it throws StoreError with
+// StoreCause::Cancelled; then, as on any error, nothing is written.
+qint64 append(const QString& bookPath, const TSession& session, const Source& source,
+              Progress& progress);
 
 // Stores `rows` with their own QuestionIDs into a book that has none of
 // them, in one transaction, and makes sure later rows are numbered after

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "NewBookFile.h"
+#include "Progress.h"
 #include "StoreError.h"
 
 namespace BookImport {
@@ -16,14 +17,30 @@ void removeNewBook(const QString& bookPath, bool hadIndex) {
   if (!hadIndex) QFile::remove(NewBookFile::indexPathOf(bookPath));
 }
 
+qint64 appendSome(const BookBulk::Source& source, const QString& bookPath, const TSession& session,
+                  Progress& progress) {
+  // A source without a row is told inside the transaction, so that nothing
+  // is committed.
+  return BookBulk::append(
+      bookPath, session,
+      [&](const BookBulk::Add& add) {
+        qint64 given = 0;
+        source([&](const BookQuestion::Question& question) {
+          ++given;
+          add(question);
+        });
+        if (given == 0)
+          throwStoreError(bookPath, StoreAction::Write, StoreCause::NoRow,
+                          QStringLiteral("取り込める行がありません"));
+      },
+      progress);
+}
+
 }  // namespace
 
-bool run(const QList<BookQuestion::Question>& questions, Target target, const QString& bookPath,
-         const QString& exeFolder, const TSession& session, const BookBulk::Progress& progress) {
-  if (questions.isEmpty())
-    throwStoreError(bookPath, StoreAction::Write, StoreCause::NoRow,
-                    QStringLiteral("取り込める行がありません"));
-  if (target == Target::Append) return BookBulk::append(bookPath, session, questions, progress);
+qint64 run(const BookBulk::Source& source, Target target, const QString& bookPath,
+           const QString& exeFolder, const TSession& session, Progress& progress) {
+  if (target == Target::Append) return appendSome(source, bookPath, session, progress);
 
   if (QFileInfo::exists(bookPath) || QFileInfo(bookPath).isSymLink())
     throwStoreError(bookPath, StoreAction::Create, StoreCause::Exists);
@@ -31,13 +48,41 @@ bool run(const QList<BookQuestion::Question>& questions, Target target, const QS
   const bool hadIndex = QFileInfo::exists(NewBookFile::indexPathOf(bookPath));
   try {
     NewBookFile::make(exeFolder, bookPath, session);
-    if (BookBulk::append(bookPath, session, questions, progress)) return true;
+    return appendSome(source, bookPath, session, progress);
   } catch (...) {
     removeNewBook(bookPath, hadIndex);
     throw;
   }
-  removeNewBook(bookPath, hadIndex);
-  return false;
+}
+
+qint64 run(const QList<BookQuestion::Question>& questions, Target target, const QString& bookPath,
+           const QString& exeFolder, const TSession& session, Progress& progress) {
+  const qint64 total = questions.size();
+  return run(
+      [&](const BookBulk::Add& add) {
+        for (qint64 i = 0; i < total; ++i) {
+          if (i % 1000 == 0) progress.advance(i, total);
+          add(questions[i]);
+        }
+        progress.advance(total, total);
+      },
+      target, bookPath, exeFolder, session, progress);
+}
+
+qint64 run(const QList<BookQuestion::Question>& questions, Target target, const QString& bookPath,
+           const QString& exeFolder, const TSession& session) {
+  NoProgress progress;
+  return run(questions, target, bookPath, exeFolder, session, progress);
+}
+
+qint64 runFile(const QString& csvPath, const QuestionImport::Preview& preview,
+               const QuestionImport::QuestionKeys& bookKeys, Target target, const QString& bookPath,
+               const QString& exeFolder, const TSession& session, Progress& progress) {
+  return run(
+      [&](const BookBulk::Add& add) {
+        QuestionImport::forEachGoodRow(csvPath, preview, bookKeys, progress, add);
+      },
+      target, bookPath, exeFolder, session, progress);
 }
 
 }  // namespace BookImport

@@ -5,7 +5,9 @@
 
 #include "BookBulk.h"
 #include "BookQuestion.h"
+#include "QuestionImport.h"
 
+class Progress;
 class TSession;
 
 // Writing the chosen rows of an import into a book: all of them or none.
@@ -16,13 +18,26 @@ enum class Target {
   Append,   // rows added after those of an existing book
 };
 
-// Writes `questions` into the book at `bookPath` in one transaction. For a
-// new book the file must not exist yet: it is made from the template of
-// `exeFolder` (NewBookFile::make) and removed again when the import fails or
-// is cancelled. Returns false when `progress` cancelled; then, as on an
-// error (StoreError), nothing is left written.
-bool run(const QList<BookQuestion::Question>& questions, Target target, const QString& bookPath,
-         const QString& exeFolder, const TSession& session,
-         const BookBulk::Progress& progress = {});
+// Writes the questions of `source` into the book at `bookPath` in one
+// transaction and returns how many. For a new book the file must not exist
+// yet: it is made from the template of `exeFolder` (NewBookFile::make) and
+// removed again when the import fails or is cancelled. Throws StoreError:
+// StoreCause::NoRow when there is no question to write, StoreCause::Cancelled
+// when `progress` stops it; then, as on any error, nothing is left written.
+qint64 run(const BookBulk::Source& source, Target target, const QString& bookPath,
+           const QString& exeFolder, const TSession& session, Progress& progress);
+// The same for questions in a list.
+qint64 run(const QList<BookQuestion::Question>& questions, Target target, const QString& bookPath,
+           const QString& exeFolder, const TSession& session, Progress& progress);
+qint64 run(const QList<BookQuestion::Question>& questions, Target target, const QString& bookPath,
+           const QString& exeFolder, const TSession& session);
+
+// The rows without a problem of the file at `csvPath`, read again as
+// `preview` read it (QuestionImport::forEachGoodRow, with the same
+// `bookKeys`), written as run() writes them. A file that changed since the
+// preview is refused and nothing is written.
+qint64 runFile(const QString& csvPath, const QuestionImport::Preview& preview,
+               const QuestionImport::QuestionKeys& bookKeys, Target target, const QString& bookPath,
+               const QString& exeFolder, const TSession& session, Progress& progress);
 
 }  // namespace BookImport

@@ -1,6 +1,7 @@
 #include "DelimitedText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace DelimitedText {
 namespace {
@@ -32,72 +33,111 @@ QChar detectSeparator(const QString& text) {
   return tabs > commas ? QChar(u'\t') : QChar(u',');
 }
 
-QList<Record> parse(const QString& text, QChar separator) {
-  QList<Record> records;
-  const qsizetype n = text.size();
-  const QChar* s = text.constData();
-  qsizetype i = 0;
-  int line = 1;
-  // Consumes one line break at `i` (CRLF counts once) and counts it.
-  const auto takeLineBreak = [&] {
-    if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-    ++i;
-    ++line;
-  };
+Reader::Reader(QChar separator, Take take) : separator_(separator), take_(std::move(take)) {}
 
-  while (i < n) {
-    if (isLineBreak(s[i])) {  // an empty line is no record
-      takeLineBreak();
-      continue;
-    }
-    Record record;
-    record.line = line;
-    QString field;
-    bool endOfRecord = false;
-    while (!endOfRecord) {
-      if (i < n && s[i] == kQuote) {
-        // A quoted field: up to the lone quote that closes it.
-        ++i;
-        bool closed = false;
-        while (i < n) {
-          const qsizetype run = i;
-          while (i < n && s[i] != kQuote && !isLineBreak(s[i])) ++i;
-          field += QStringView(text).mid(run, i - run);
-          if (i == n) break;
-          if (s[i] == kQuote) {
-            if (i + 1 < n && s[i + 1] == kQuote) {
-              field += kQuote;
-              i += 2;
-              continue;
-            }
-            ++i;
-            closed = true;
-            break;
-          }
-          if (isLineBreak(s[i])) {
-            const qsizetype start = i;
-            takeLineBreak();
-            field += QStringView(text).mid(start, i - start);
-          }
-        }
-        if (!closed) record.unterminatedQuote = true;
-      }
-      // The unquoted part (or what follows a closing quote) up to the
-      // separator or the end of the line.
-      const qsizetype start = i;
-      while (i < n && s[i] != separator && !isLineBreak(s[i])) ++i;
-      field += QStringView(text).mid(start, i - start);
-      record.fields.append(field);
-      field.clear();
-      if (i < n && s[i] == separator) {
-        ++i;
+void Reader::append(QChar c) {
+  if (field_.size() < kMaxFieldLength)
+    field_ += c;
+  else if (record_.firstCutField == 0)
+    record_.firstCutField = fieldCount_ + 1;
+}
+
+void Reader::endField() {
+  ++fieldCount_;
+  if (record_.fields.size() < kMaxFields)
+    record_.fields.append(field_);
+  else if (!field_.isEmpty() && record_.firstDroppedField == 0)
+    record_.firstDroppedField = fieldCount_;
+  field_.clear();
+}
+
+void Reader::endRecord() {
+  take_(std::exchange(record_, Record{}));
+  fieldCount_ = 0;
+}
+
+void Reader::lineBreak(QChar c) {
+  ++line_;
+  skipLf_ = c == u'\r';
+}
+
+void Reader::plain(QChar c) {
+  // A plain field, or what follows a closing quote, is taken as it stands up
+  // to the separator or the end of the line.
+  if (c == separator_) {
+    endField();
+    state_ = State::FieldStart;
+  } else if (isLineBreak(c)) {
+    endField();
+    endRecord();
+    lineBreak(c);
+    state_ = State::BetweenRecords;
+  } else {
+    append(c);
+    state_ = State::Unquoted;
+  }
+}
+
+void Reader::feed(QStringView text) {
+  for (const QChar c : text) {
+    if (skipLf_) {
+      skipLf_ = false;
+      if (c == u'\n') {  // the LF of a CRLF: one line break, kept inside quotes
+        if (state_ == State::Quoted) append(c);
         continue;
       }
-      if (i < n) takeLineBreak();
-      endOfRecord = true;
     }
-    records.append(std::move(record));
+    switch (state_) {
+      case State::BetweenRecords:
+        if (isLineBreak(c)) {  // an empty line is no record
+          lineBreak(c);
+          continue;
+        }
+        record_.line = line_;
+        [[fallthrough]];
+      case State::FieldStart:
+        if (c == kQuote) {
+          state_ = State::Quoted;
+          continue;
+        }
+        [[fallthrough]];
+      case State::Unquoted:
+        plain(c);
+        continue;
+      case State::Quoted:
+        if (c == kQuote) {
+          state_ = State::QuoteInQuoted;
+          continue;
+        }
+        append(c);
+        if (isLineBreak(c)) lineBreak(c);
+        continue;
+      case State::QuoteInQuoted:
+        if (c == kQuote) {  // a doubled quote is one quote of the text
+          append(c);
+          state_ = State::Quoted;
+          continue;
+        }
+        // The quote closed the field: what follows is taken as it stands.
+        plain(c);
+        continue;
+    }
   }
+}
+
+void Reader::finish() {
+  if (state_ == State::BetweenRecords) return;
+  if (state_ == State::Quoted) record_.unterminatedQuote = true;
+  endField();
+  endRecord();
+  state_ = State::BetweenRecords;
+}
+
+QList<Record> parse(const QString& text, QChar separator) {
+  QList<Record> records;
+  Reader reader(separator, [&](Record&& record) { records.append(std::move(record)); });
+  reader.feed(text);
+  reader.finish();
   return records;
 }
 

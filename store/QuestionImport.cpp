@@ -1,52 +1,75 @@
 #include "QuestionImport.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
+#include <cstring>
 
+#include "BookBulk.h"
 #include "BookQuality.h"
 #include "Cp932.h"
 #include "DelimitedText.h"
+#include "Progress.h"
 #include "StoreError.h"
+#include "TextRules.h"
 
 namespace QuestionImport {
 namespace {
 
-// Files larger than this are refused before they are read: a book of 100,000
-// questions takes about 30 MiB.
-constexpr qint64 kMaxFileSize = qint64(256) << 20;
+// How much of the file is read at a time.
+constexpr qint64 kPieceSize = qint64(1) << 20;
 
-// The names a header may give each column, compared after questionKey-like
-// folding and in lower case.
+// The names a header may give each column, compared after headerKey().
 const QStringList kHeaderNames[BookQuestion::kFieldCount] = {
-    {QStringLiteral("question"), QStringLiteral("問題"), QStringLiteral("問題文")},
-    {QStringLiteral("correct"), QStringLiteral("正解")},
-    {QStringLiteral("mistake1"), QStringLiteral("wrong1"), QStringLiteral("誤答1")},
-    {QStringLiteral("mistake2"), QStringLiteral("wrong2"), QStringLiteral("誤答2")},
-    {QStringLiteral("correctanswer"), QStringLiteral("explanation"), QStringLiteral("解説")},
+    {u"question"_qs, u"questions"_qs, u"questiontext"_qs, u"q"_qs, u"問題"_qs, u"問題文"_qs,
+     u"設問"_qs, u"問"_qs},
+    {u"correct"_qs, u"answer"_qs, u"correctanswer"_qs, u"rightanswer"_qs, u"right"_qs, u"正解"_qs,
+     u"正答"_qs, u"答え"_qs, u"答"_qs, u"解答"_qs},
+    {u"mistake1"_qs, u"wrong1"_qs, u"wronganswer1"_qs, u"incorrect1"_qs, u"incorrectanswer1"_qs,
+     u"distractor1"_qs, u"誤答1"_qs, u"誤り1"_qs, u"不正解1"_qs},
+    {u"mistake2"_qs, u"wrong2"_qs, u"wronganswer2"_qs, u"incorrect2"_qs, u"incorrectanswer2"_qs,
+     u"distractor2"_qs, u"誤答2"_qs, u"誤り2"_qs, u"不正解2"_qs},
+    {u"correctanswer"_qs, u"explanation"_qs, u"comment"_qs, u"commentary"_qs, u"note"_qs,
+     u"notes"_qs, u"解説"_qs, u"正解文"_qs, u"説明"_qs, u"備考"_qs, u"補足"_qs},
 };
 
 // The fewest fields a row may have: the explanation may be left out.
 constexpr int kRequiredFields = 4;
 
+// A header name with full-width forms, letter case, spaces, "_" and "-" set
+// aside.
+QString headerKey(const QString& field) {
+  QString key = field.normalized(QString::NormalizationForm_KC).toLower();
+  key.removeIf([](QChar c) { return c.isSpace() || c == u'_' || c == u'-'; });
+  return key;
+}
+
 bool isHeader(const QStringList& fields) {
   if (fields.size() < kRequiredFields || fields.size() > BookQuestion::kFieldCount) return false;
-  for (int c = 0; c < fields.size(); ++c) {
-    QString name = BookQuality::questionKey(fields[c]).toLower();
-    name.remove(u' ');
-    if (!kHeaderNames[c].contains(name)) return false;
-  }
+  for (int c = 0; c < fields.size(); ++c)
+    if (!kHeaderNames[c].contains(headerKey(fields[c]))) return false;
   return true;
+}
+
+// The text a field of the file gives its column, before it is judged. (The
+// one place where a field's text is taken.)
+QString fieldText(const QString& field) { return cp932::withCp932Forms(field); }
+
+// Question and explanation are memos in the editor and take line breaks and
+// tabs; the answers are one line each.
+TextRules::LineBreaks lineBreaksOf(int column) {
+  return column == 0 || column == BookQuestion::kFieldCount - 1 ? TextRules::LineBreaks::Allowed
+                                                                : TextRules::LineBreaks::Refused;
 }
 
 class RowJudge {
  public:
-  RowJudge(const QStringList& bookQuestions, qsizetype rows) {
-    fileKeys_.reserve(rows);
-    for (const QString& question : bookQuestions)
-      bookKeys_.insert(BookQuality::questionKey(question));
-  }
+  RowJudge(const QuestionKeys& bookKeys, TextEncoding encoding)
+      : bookKeys_(bookKeys), encoding_(encoding) {}
+
+  int undecodableRows() const { return undecodableRows_; }
+  int implausibleRows() const { return implausibleRows_; }
 
   Row judge(const DelimitedText::Record& record) {
     Row row;
@@ -60,12 +83,13 @@ class RowJudge {
     const QStringList& fields = record.fields;
     // Empty fields after the last column are what a spreadsheet writes for
     // empty cells to the right; anything else there would be lost.
-    for (int c = BookQuestion::kFieldCount; c < fields.size(); ++c)
-      if (!fields[c].isEmpty()) {
-        add(c + 1, Level::Problem,
-            QStringLiteral("列が多すぎます (%1 列目は取り込めません)").arg(c + 1));
-        break;
-      }
+    int extra = 0;
+    for (int c = BookQuestion::kFieldCount; c < fields.size() && extra == 0; ++c)
+      if (!fields[c].isEmpty()) extra = c + 1;
+    if (extra == 0) extra = record.firstDroppedField;
+    if (extra > 0)
+      add(extra, Level::Problem,
+          QStringLiteral("列が多すぎます (%1 列目は取り込めません)").arg(extra));
     const int present = std::min<int>(fields.size(), BookQuestion::kFieldCount);
     for (int c = present; c < kRequiredFields; ++c)
       add(c + 1, Level::Problem,
@@ -73,9 +97,17 @@ class RowJudge {
 
     QString* values[] = {&row.question.question, &row.question.correct, &row.question.mistake1,
                          &row.question.mistake2, &row.question.explanation};
+    bool undecodable = false;
     for (int c = 0; c < present; ++c) {
-      *values[c] = cp932::withCp932Forms(fields[c]);
-      checkValue(c, *values[c], add);
+      *values[c] = fieldText(fields[c]);
+      undecodable |= checkValue(c, *values[c], record.firstCutField == c + 1, add);
+    }
+    if (undecodable)
+      ++undecodableRows_;
+    else if (readsAsUtf8(row.question)) {
+      ++implausibleRows_;
+      add(0, Level::Warning,
+          QStringLiteral("UTF-8 の文字をシフトJISとして読んだ文字化けのようです"));
     }
 
     for (const BookQuality::Warning& warning : BookQuality::checkRow(row.question))
@@ -87,42 +119,288 @@ class RowJudge {
   }
 
  private:
+  // Checks one value; true when it holds bytes that are no character of the
+  // encoding.
   template <typename Add>
-  static void checkValue(int column, const QString& value, Add& add) {
+  bool checkValue(int column, const QString& value, bool cut, Add& add) const {
+    if (value.contains(QChar::ReplacementCharacter)) {
+      add(column + 1, Level::Problem,
+          QStringLiteral("%1 として読めないバイトがあります (文字コードが違う可能性があります)")
+              .arg(TextEncodings::displayName(encoding_)));
+      return true;
+    }
+    if (const auto forbidden = TextRules::firstForbidden(value, lineBreaksOf(column))) {
+      add(column + 1, Level::Problem, TextRules::forbiddenMessage(forbidden->character));
+      return false;
+    }
     const FieldDef& field = BookQuestion::fields()[column];
     const cp932::Measure measure = cp932::measure(value);
     if (measure.firstUnmappable) {
       add(column + 1, Level::Problem, cp932::unmappableMessage(*measure.firstUnmappable));
-      return;
+      return false;
     }
-    const int bytes = measure.bytes;
-    if (bytes > field.capacity)
+    if (cut)
+      add(column + 1, Level::Problem,
+          QStringLiteral("%1バイトまでのところ %2 文字を超えています。入るのは「%3」までです")
+              .arg(field.capacity)
+              .arg(DelimitedText::Reader::kMaxFieldLength)
+              .arg(cp932::cut(value, field.capacity)));
+    else if (measure.bytes > field.capacity)
       add(column + 1, Level::Problem,
           QStringLiteral("%1バイトまでのところ %2 バイトあります。入るのは「%3」までです")
               .arg(field.capacity)
-              .arg(bytes)
+              .arg(measure.bytes)
               .arg(cp932::cut(value, field.capacity)));
+    return false;
+  }
+
+  // Text read as code page 932 whose bytes make UTF-8 characters was most
+  // likely written as UTF-8: Japanese in code page 932 almost never does.
+  bool readsAsUtf8(const BookQuestion::Question& question) const {
+    if (encoding_ != TextEncoding::Cp932) return false;
+    for (const QString& value : BookQuestion::values(question))
+      if (TextEncodings::looksLikeUtf8(cp932::encode(value))) return true;
+    return false;
   }
 
   template <typename Add>
   void checkDuplicate(Row& row, Add& add) {
-    const QString key = BookQuality::questionKey(row.question.question);
-    if (key.isEmpty()) return;
-    if (bookKeys_.contains(key)) {
+    const QString& question = row.question.question;
+    // A row kept out already need not be compared with a book of no rows.
+    if (row.hasProblem() && bookKeys_.isEmpty() && fileKeys_.isEmpty()) return;
+    if (bookKeys_.find(question)) {
       add(1, Level::Problem, QStringLiteral("同じ問題が問題集にあります"));
       return;
     }
-    if (const auto first = fileKeys_.constFind(key); first != fileKeys_.cend()) {
+    if (const std::optional<int> first = fileKeys_.find(question)) {
       add(1, Level::Problem, QStringLiteral("同じ問題が %1 行目にあります").arg(*first));
       return;
     }
     // Only a row that will be imported makes later ones duplicates.
-    if (!row.hasProblem()) fileKeys_.insert(key, row.line);
+    if (!row.hasProblem()) fileKeys_.insert(question, row.line);
   }
 
-  QSet<QString> bookKeys_;
-  QHash<QString, int> fileKeys_;  // question key → line of its first good row
+  const QuestionKeys& bookKeys_;
+  TextEncoding encoding_;
+  QuestionKeys fileKeys_;
+  int undecodableRows_ = 0;
+  int implausibleRows_ = 0;
 };
+
+// What one reading of a file found besides its rows.
+struct Reading {
+  TextEncoding encoding = TextEncoding::Utf8;
+  QChar separator = u',';
+  bool hasHeader = false;
+  bool headerRecognised = false;
+  int undecodableRows = 0;
+  int implausibleRows = 0;
+  QByteArray digest;
+};
+
+[[noreturn]] void throwTooLarge(const QString& name) {
+  throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
+                  QStringLiteral("ファイルが大きすぎます (%1 MiB まで)").arg(kMaxFileSize >> 20));
+}
+
+// Reads `device` in pieces of kPieceSize, telling `progress`; returns false
+// at the end.
+class Pieces {
+ public:
+  Pieces(QIODevice& device, const QString& name, Progress& progress, qint64 done, qint64 total)
+      : device_(device), name_(name), progress_(progress), done_(done), total_(total) {
+    buffer_.resize(kPieceSize);
+  }
+
+  std::optional<QByteArrayView> next() {
+    if (progress_.cancelled()) throwStoreError(name_, StoreAction::Load, StoreCause::Cancelled);
+    const qint64 n = device_.read(buffer_.data(), kPieceSize);
+    if (n < 0)
+      throwStoreError(name_, StoreAction::Load, StoreCause::IoError, device_.errorString());
+    if (n == 0) return std::nullopt;
+    read_ += n;
+    // A file that grows while it is read is held to the same limit.
+    if (read_ > kMaxFileSize) throwTooLarge(name_);
+    done_ += n;
+    progress_.advance(done_, total_);
+    return QByteArrayView(buffer_.constData(), n);
+  }
+
+  qint64 done() const { return done_; }
+
+ private:
+  QIODevice& device_;
+  const QString& name_;
+  Progress& progress_;
+  QByteArray buffer_;
+  qint64 read_ = 0;
+  qint64 done_;
+  qint64 total_;
+};
+
+// The encoding of the whole file: a byte order mark says so; otherwise a
+// file that is valid UTF-8 throughout is UTF-8, and anything else is taken
+// as code page 932. Reads the file once without keeping it.
+TextEncoding detectEncoding(Pieces& pieces) {
+  TextEncodings::Utf8Check check;
+  bool first = true;
+  while (const std::optional<QByteArrayView> piece = pieces.next()) {
+    if (first) {
+      first = false;
+      const TextEncoding marked =
+          TextEncodings::detect(piece->first(std::min<qsizetype>(piece->size(), 3)).toByteArray());
+      if (marked == TextEncoding::Utf8WithBom || marked == TextEncoding::Utf16) return marked;
+    }
+    check.feed(*piece);
+    if (check.failed()) return TextEncoding::Cp932;
+  }
+  return check.valid() ? TextEncoding::Utf8 : TextEncoding::Cp932;
+}
+
+[[noreturn]] void throwTooManyRows(const QString& name) {
+  throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
+                  QStringLiteral("%1 行を超えるファイルは読み込めません。ファイルを分けてください")
+                      .arg(kMaxRows));
+}
+
+// Decodes `pieces` as `encoding` and hands each record to `take`; returns
+// the separator, judged by the first line, which the first piece holds.
+// `digest`, when given, is fed the bytes.
+QChar readRecords(Pieces& pieces, TextEncoding encoding, QCryptographicHash* digest,
+                  const DelimitedText::Reader::Take& take) {
+  TextEncodings::Decoder decoder(encoding);
+  QChar separator = u',';
+  std::optional<DelimitedText::Reader> reader;
+  const auto feed = [&](const QString& text) {
+    if (!reader) {
+      separator = DelimitedText::detectSeparator(text);
+      reader.emplace(separator, take);
+    }
+    reader->feed(text);
+  };
+  while (const std::optional<QByteArrayView> piece = pieces.next()) {
+    if (digest) digest->addData(*piece);
+    feed(decoder.decode(*piece));
+  }
+  feed(decoder.finish());
+  reader->finish();
+  return separator;
+}
+
+void rewind(QIODevice& device, const QString& name) {
+  if (!device.seek(0))
+    throwStoreError(name, StoreAction::Load, StoreCause::IoError, device.errorString());
+}
+
+// Reads every record of `device` (of `size` bytes), judges it and hands the
+// row to `visit`.
+Reading readRows(QIODevice& device, const QString& name, qint64 size, const Options& options,
+                 const QuestionKeys& bookKeys, Progress& progress,
+                 const std::function<void(Row&&)>& visit) {
+  if (size > kMaxFileSize) throwTooLarge(name);
+  Reading reading;
+  const qint64 total = (options.encoding ? 2 : 3) * size;
+  qint64 done = 0;
+  if (options.encoding) {
+    reading.encoding = *options.encoding;
+  } else {
+    Pieces pieces(device, name, progress, 0, total);
+    reading.encoding = detectEncoding(pieces);
+    done += size;
+    rewind(device, name);
+  }
+
+  // The records are counted first, so that a file of too many rows is
+  // refused before a row of it is judged or kept. (One may be a header.)
+  {
+    int records = 0;
+    Pieces pieces(device, name, progress, done, total);
+    readRecords(pieces, reading.encoding, nullptr, [&](DelimitedText::Record&&) {
+      if (++records > kMaxRows + 1) throwTooManyRows(name);
+    });
+    done += size;
+    rewind(device, name);
+  }
+
+  RowJudge judge(bookKeys, reading.encoding);
+  bool firstRecord = true;
+  int rows = 0;
+  QCryptographicHash digest(QCryptographicHash::Sha256);
+  Pieces pieces(device, name, progress, done, total);
+  reading.separator =
+      readRecords(pieces, reading.encoding, &digest, [&](DelimitedText::Record&& record) {
+        if (firstRecord) {
+          firstRecord = false;
+          reading.headerRecognised = isHeader(record.fields);
+          reading.hasHeader = options.header.value_or(reading.headerRecognised);
+          if (reading.hasHeader) return;
+        }
+        // The file may have grown since it was counted.
+        if (++rows > kMaxRows) throwTooManyRows(name);
+        visit(judge.judge(record));
+      });
+  reading.undecodableRows = judge.undecodableRows();
+  reading.implausibleRows = judge.implausibleRows();
+  reading.digest = digest.result();
+  return reading;
+}
+
+// Runs `read` on the file at `path`, opened for reading; throws StoreError
+// naming it when it cannot be.
+template <typename Read>
+auto withFile(const QString& path, Read&& read) {
+  const QFileInfo info(path);
+  if (info.isDir()) throwStoreError(path, StoreAction::Load, StoreCause::IsFolder);
+  if (!info.exists()) throwStoreError(path, StoreAction::Load, StoreCause::Missing);
+  // A FIFO or a device could block the reader for ever.
+  if (!info.isFile()) throwStoreError(path, StoreAction::Load, StoreCause::NotRegularFile);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throwStoreError(path, StoreAction::Load, StoreCause::CannotAccess, file.errorString());
+  return read(file, file.size());
+}
+
+Preview makePreview(QIODevice& device, const QString& name, qint64 size, const Options& options,
+                    const QuestionKeys& bookKeys, Progress& progress) {
+  Preview preview;
+  const Reading reading = readRows(device, name, size, options, bookKeys, progress, [&](Row&& row) {
+    ++preview.rowCount;
+    ++(row.hasProblem() ? preview.problemRowCount : preview.goodRowCount);
+    bool listed = false;
+    for (const Issue& issue : row.issues) {
+      if (issue.level == Level::Warning) ++preview.warningCount;
+      if (preview.issues.size() < kListedIssues) {
+        preview.issues.append(issue);
+        listed = true;
+      } else {
+        ++preview.unlistedIssues;
+      }
+    }
+    if (preview.rowCount <= kShownRows || listed) preview.rows.append(std::move(row));
+  });
+  preview.encoding = reading.encoding;
+  preview.encodingDetected = !options.encoding.has_value();
+  preview.separator = reading.separator;
+  preview.hasHeader = reading.hasHeader;
+  preview.headerRecognised = reading.headerRecognised;
+  preview.undecodableRows = reading.undecodableRows;
+  preview.implausibleRows = reading.implausibleRows;
+  preview.digest = reading.digest;
+  return preview;
+}
+
+void readGoodRows(QIODevice& device, const QString& name, qint64 size, const Preview& preview,
+                  const QuestionKeys& bookKeys, Progress& progress, const Take& take) {
+  const Reading reading =
+      readRows(device, name, size, preview.options(), bookKeys, progress, [&](Row&& row) {
+        if (!row.hasProblem()) take(row.question);
+      });
+  // The rows were taken inside the caller's transaction, which this undoes.
+  if (reading.digest != preview.digest)
+    throwStoreError(
+        name, StoreAction::Load, StoreCause::Refused,
+        QStringLiteral("確認したあとでファイルが変わりました。もう一度読み込んでください"));
+}
 
 }  // namespace
 
@@ -132,69 +410,90 @@ bool Row::hasProblem() const {
   return false;
 }
 
-QList<BookQuestion::Question> Preview::goodRows() const {
-  QList<BookQuestion::Question> good;
-  good.reserve(rows.size());
-  for (const Row& row : rows)
-    if (!row.hasProblem()) good.append(row.question);
-  return good;
+bool Row::hasWarning() const {
+  for (const Issue& issue : issues)
+    if (issue.level == Level::Warning) return true;
+  return false;
 }
 
-int Preview::goodRowCount() const {
-  int count = 0;
-  for (const Row& row : rows) count += row.hasProblem() ? 0 : 1;
-  return count;
+std::optional<QuestionKeys::Digest> QuestionKeys::digest(const QString& question) {
+  const QString key = BookQuality::questionKey(question);
+  if (key.isEmpty()) return std::nullopt;
+  const QByteArray hash = QCryptographicHash::hash(
+      QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * 2),
+      QCryptographicHash::Sha256);
+  Digest d;
+  std::memcpy(&d.high, hash.constData(), sizeof d.high);
+  std::memcpy(&d.low, hash.constData() + sizeof d.high, sizeof d.low);
+  return d;
 }
 
-int Preview::problemRowCount() const { return static_cast<int>(rows.size()) - goodRowCount(); }
-
-int Preview::warningCount() const {
-  int count = 0;
-  for (const Row& row : rows)
-    for (const Issue& issue : row.issues) count += issue.level == Level::Warning ? 1 : 0;
-  return count;
+void QuestionKeys::insert(const QString& question, int line) {
+  if (const std::optional<Digest> d = digest(question)) lines_.insert(*d, line);
 }
 
-QList<Issue> Preview::issues() const {
-  QList<Issue> all;
-  for (const Row& row : rows) all.append(row.issues);
-  return all;
+std::optional<int> QuestionKeys::find(const QString& question) const {
+  const std::optional<Digest> d = digest(question);
+  if (!d) return std::nullopt;
+  const auto found = lines_.constFind(*d);
+  if (found == lines_.cend()) return std::nullopt;
+  return *found;
 }
 
-Preview preview(const QByteArray& bytes, std::optional<TextEncoding> encoding,
-                const QStringList& bookQuestions) {
-  Preview result;
-  result.encodingDetected = !encoding.has_value();
-  result.encoding = encoding.value_or(TextEncodings::detect(bytes));
-  const QString text = TextEncodings::decode(bytes, result.encoding);
-  result.separator = DelimitedText::detectSeparator(text);
-  QList<DelimitedText::Record> records = DelimitedText::parse(text, result.separator);
-  if (!records.isEmpty() && isHeader(records.first().fields)) {
-    result.hasHeader = true;
-    records.removeFirst();
-  }
-  RowJudge judge(bookQuestions, records.size());
-  result.rows.reserve(records.size());
-  for (const DelimitedText::Record& record : records) result.rows.append(judge.judge(record));
-  return result;
+QuestionKeys keysOfBook(const QString& bookPath, const TSession& session) {
+  QuestionKeys keys;
+  BookBulk::forEachRow(bookPath, session,
+                       [&](const BookBulk::Row& row) { keys.insert(row.question.question, 0); });
+  return keys;
 }
 
-QByteArray readFile(const QString& path) {
-  const QFileInfo info(path);
-  if (info.isDir()) throwStoreError(path, StoreAction::Load, StoreCause::IsFolder);
-  if (!info.exists()) throwStoreError(path, StoreAction::Load, StoreCause::Missing);
-  // A FIFO or a device could block the reader for ever.
-  if (!info.isFile()) throwStoreError(path, StoreAction::Load, StoreCause::NotRegularFile);
-  if (info.size() > kMaxFileSize)
-    throwStoreError(path, StoreAction::Load, StoreCause::BadText,
-                    QStringLiteral("ファイルが大きすぎます (%1 MiB まで)").arg(kMaxFileSize >> 20));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throwStoreError(path, StoreAction::Load, StoreCause::CannotAccess, file.errorString());
-  const QByteArray bytes = file.read(kMaxFileSize + 1);
-  if (file.error() != QFileDevice::NoError)
-    throwStoreError(path, StoreAction::Load, StoreCause::IoError, file.errorString());
-  return bytes;
+QString Preview::encodingWarning() const {
+  QString warning;
+  if (undecodableRows > 0)
+    warning += QStringLiteral("%1 行に %2 として読めないバイトがあります。")
+                   .arg(undecodableRows)
+                   .arg(TextEncodings::displayName(encoding));
+  if (implausibleRows > 0)
+    warning += QStringLiteral("%1 行は UTF-8 の文字をシフトJISとして読んだ文字化けのようです。")
+                   .arg(implausibleRows);
+  if (warning.isEmpty()) return {};
+  return warning + QStringLiteral(
+                       "文字コードが違うか、別の文字コードの行が混ざっています。文字コードを"
+                       "確かめてください。");
+}
+
+Options Preview::options() const { return Options{encoding, hasHeader}; }
+
+Preview preview(const QString& path, const Options& options, const QuestionKeys& bookKeys,
+                Progress& progress) {
+  return withFile(path, [&](QIODevice& file, qint64 size) {
+    return makePreview(file, path, size, options, bookKeys, progress);
+  });
+}
+
+Preview preview(const QByteArray& bytes, const Options& options, const QuestionKeys& bookKeys,
+                const QString& source) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  NoProgress progress;
+  return makePreview(buffer, source, bytes.size(), options, bookKeys, progress);
+}
+
+void forEachGoodRow(const QString& path, const Preview& preview, const QuestionKeys& bookKeys,
+                    Progress& progress, const Take& take) {
+  withFile(path, [&](QIODevice& file, qint64 size) {
+    readGoodRows(file, path, size, preview, bookKeys, progress, take);
+  });
+}
+
+void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const QuestionKeys& bookKeys,
+                    const Take& take) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  NoProgress progress;
+  readGoodRows(buffer, QString(), bytes.size(), preview, bookKeys, progress, take);
 }
 
 QString describe(const Issue& issue) {

@@ -2,25 +2,50 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "BookQuestion.h"
 #include "TextEncoding.h"
+
+class Progress;
+class QIODevice;
+class TSession;
 
 // Reading questions from comma- or tab-separated text (the columns question,
 // right answer, wrong answer 1, wrong answer 2 and, optionally, explanation)
 // and judging every row before anything is written: the preview that the
 // import dialog shows and the import command prints.
 //
+// The file is read as a stream and never held whole: the preview keeps the
+// first rows and the rows of the first findings, counts the rest, and a file
+// of more than kMaxRows rows is refused as soon as the count is passed. The
+// import reads the file a second time and hands on the good rows one by one.
+//
 // A first row is a header, and skipped, when each of its fields names its
-// column in English or Japanese (letter case, spaces and full-width forms
-// aside): "Question, Correct, Mistake1, Mistake2, CorrectAnswer" (the
-// columns' own names), "Question, Correct, Wrong1, Wrong2, Explanation", or
-// "問題, 正解, 誤答1, 誤答2, 解説"; the last column may be left out.
+// column in one of the usual ways, in English or Japanese (letter case,
+// spaces, "_" and "-" and full-width forms aside): "Question, Correct,
+// Mistake1, Mistake2, CorrectAnswer" (the columns' own names), "問題, 正解,
+// 誤答1, 誤答2, 解説" (what the export writes), "question, answer, wrong1,
+// wrong2, explanation", "問題文, 正答, 誤答１, 誤答２, 正解文" and the like;
+// the last column may be left out. The caller may also say whether the first
+// row is a header.
 namespace QuestionImport {
+
+// Files of more rows than this are refused: twice the 100,000 questions a
+// book is made for.
+constexpr int kMaxRows = 200'000;
+// Files larger than this are refused before they are read: a book of
+// 100,000 questions takes about 30 MiB.
+constexpr qint64 kMaxFileSize = qint64(256) << 20;
+// The rows a preview keeps to show: the first ones of the file...
+constexpr int kShownRows = 1'000;
+// ...and the findings it lists (with their rows); more are only counted.
+constexpr int kListedIssues = 300;
 
 // A problem keeps its row out of the import; a warning is for the user to
 // look at and pass.
@@ -41,33 +66,94 @@ struct Row {
   QList<Issue> issues;
 
   bool hasProblem() const;
+  bool hasWarning() const;
 };
+
+// How the file is to be read; nothing given: as detected.
+struct Options {
+  std::optional<TextEncoding> encoding;
+  std::optional<bool> header;  // whether the first row names the columns
+};
+
+// What makes two questions the same (BookQuality::questionKey), kept as a
+// 128-bit digest so that the keys of 100,000 questions take little room.
+class QuestionKeys {
+ public:
+  // `line` is where the question is (0 for a question of the book).
+  void insert(const QString& question, int line);
+  std::optional<int> find(const QString& question) const;
+  bool isEmpty() const { return lines_.isEmpty(); }
+
+ private:
+  struct Digest {
+    quint64 high = 0, low = 0;
+    bool operator==(const Digest&) const = default;
+  };
+  friend size_t qHash(const Digest& d, size_t seed) noexcept {
+    return qHashMulti(seed, d.high, d.low);
+  }
+  static std::optional<Digest> digest(const QString& question);
+  QHash<Digest, int> lines_;
+};
+
+// The questions of the book at `bookPath`, read one by one. Throws
+// StoreError when the book cannot be read.
+QuestionKeys keysOfBook(const QString& bookPath, const TSession& session);
 
 struct Preview {
   TextEncoding encoding = TextEncoding::Utf8;
   bool encodingDetected = true;  // false when the caller chose the encoding
   QChar separator = u',';
-  bool hasHeader = false;
+  bool hasHeader = false;         // the first row was taken as a header
+  bool headerRecognised = false;  // the first row reads as a header
+  // The rows kept to show: the first kShownRows, and later rows with a
+  // listed finding.
   QList<Row> rows;
+  // The first kListedIssues findings of the file, in file order.
+  QList<Issue> issues;
+  int unlistedIssues = 0;  // findings past those
 
-  // The rows without a problem, in file order.
-  QList<BookQuestion::Question> goodRows() const;
-  int goodRowCount() const;
-  int problemRowCount() const;
-  int warningCount() const;
-  QList<Issue> issues() const;  // every issue of every row, in file order
+  int rowCount = 0;  // every row of the file but the header
+  int goodRowCount = 0;
+  int problemRowCount = 0;
+  int warningCount = 0;
+  // Rows with bytes that are no character of the encoding (U+FFFD), and rows
+  // read as code page 932 whose bytes are UTF-8 text: both a sign of a wrong
+  // or mixed encoding.
+  int undecodableRows = 0;
+  int implausibleRows = 0;
+
+  // What the import checks to read the same file again.
+  QByteArray digest;
+
+  // A warning about the encoding, for people; empty when there is none.
+  QString encodingWarning() const;
+  // The options that read the file as this preview did.
+  Options options() const;
 };
 
-// Judges the questions of `bytes`, read as `encoding` or, when none is
-// given, as detected. `bookQuestions` are the questions of the book the rows
-// would be appended to (none for a new book): a row whose question is there
-// already is a problem, as is one that an earlier good row of the file has.
-Preview preview(const QByteArray& bytes, std::optional<TextEncoding> encoding = std::nullopt,
-                const QStringList& bookQuestions = {});
+// Judges the questions of the file at `path`. `bookKeys` are the questions
+// of the book the rows would be appended to (none for a new book): a row
+// whose question is there already is a problem, as is one that an earlier
+// good row of the file has. Throws StoreError naming the file when it cannot
+// be read, is larger than kMaxFileSize or has more than kMaxRows rows
+// (StoreCause::TooLarge), and StoreCause::Cancelled when `progress` stops it.
+Preview preview(const QString& path, const Options& options, const QuestionKeys& bookKeys,
+                Progress& progress);
+// The same for text in memory (`source` names it in errors).
+Preview preview(const QByteArray& bytes, const Options& options = {},
+                const QuestionKeys& bookKeys = {}, const QString& source = {});
 
-// The file at `path` read whole; throws StoreError naming it when it cannot
-// be read.
-QByteArray readFile(const QString& path);
+// Reads the file at `path` again as `preview` read it and hands every row
+// without a problem to `take`, in file order. Throws StoreError when the file
+// is not the one the preview read, as well as for the reasons preview()
+// throws.
+using Take = std::function<void(const BookQuestion::Question&)>;
+void forEachGoodRow(const QString& path, const Preview& preview, const QuestionKeys& bookKeys,
+                    Progress& progress, const Take& take);
+// The same for text in memory.
+void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const QuestionKeys& bookKeys,
+                    const Take& take);
 
 // One line for people: "12 行目 2 列 (正解): 正解がありません".
 QString describe(const Issue& issue);

@@ -1,6 +1,8 @@
 #include "TextEncoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <utility>
 
 #include "Cp932.h"
 
@@ -60,6 +62,89 @@ QString displayName(TextEncoding encoding) {
       return QStringLiteral("シフトJIS (CP932)");
   }
   return {};
+}
+
+bool looksLikeUtf8(QByteArrayView bytes) {
+  const bool anyMultiByte =
+      std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<uchar>(b) >= 0x80; });
+  if (!anyMultiByte) return false;
+  Utf8Check check;
+  check.feed(bytes);
+  return check.valid();
+}
+
+void Utf8Check::feed(QByteArrayView bytes) {
+  for (const char c : bytes) {
+    if (!valid_) return;
+    const uchar b = static_cast<uchar>(c);
+    if (needed_ > 0) {
+      if ((b & 0xC0) != 0x80) {
+        valid_ = false;
+        return;
+      }
+      value_ = (value_ << 6) | (b & 0x3F);
+      if (--needed_ == 0 &&
+          (value_ < minimum_ || value_ > 0x10FFFF || (value_ >= 0xD800 && value_ <= 0xDFFF)))
+        valid_ = false;
+      continue;
+    }
+    if (b < 0x80) continue;
+    if ((b & 0xE0) == 0xC0) {
+      needed_ = 1, value_ = b & 0x1F, minimum_ = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      needed_ = 2, value_ = b & 0x0F, minimum_ = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      needed_ = 3, value_ = b & 0x07, minimum_ = 0x10000;
+    } else {
+      valid_ = false;
+    }
+  }
+}
+
+namespace {
+
+QStringDecoder::Encoding utfOf(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf16 ? QStringDecoder::Utf16LE : QStringDecoder::Utf8;
+}
+
+// Code page 932 lead bytes, each followed by one trail byte.
+bool isCp932Lead(uchar b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+}  // namespace
+
+Decoder::Decoder(TextEncoding encoding) : encoding_(encoding), utf_(utfOf(encoding)) {}
+
+QString Decoder::decode(QByteArrayView bytes) {
+  if (atStart_) {
+    atStart_ = false;
+    if (encoding_ == TextEncoding::Utf16) {
+      // The byte order mark tells the order; without one, little-endian as
+      // Windows writes it.
+      if (bytes.startsWith(kUtf16BeBom)) utf_ = QStringDecoder(QStringDecoder::Utf16BE);
+      if (bytes.startsWith(kUtf16BeBom) || bytes.startsWith(kUtf16LeBom)) bytes = bytes.sliced(2);
+    } else if (encoding_ != TextEncoding::Cp932 && bytes.startsWith(kUtf8Bom)) {
+      bytes = bytes.sliced(kUtf8Bom.size());
+    }
+  }
+  if (encoding_ != TextEncoding::Cp932) return utf_(bytes);
+
+  // A piece may end between a lead byte and its trail byte: that lead byte
+  // waits for the next piece.
+  QByteArray joined = pending_ + bytes.toByteArray();
+  qsizetype end = 0;
+  while (end < joined.size()) {
+    const bool lead = isCp932Lead(static_cast<uchar>(joined[end]));
+    if (lead && end + 1 == joined.size()) break;
+    end += lead ? 2 : 1;
+  }
+  pending_ = joined.mid(end);
+  joined.truncate(end);
+  return cp932::decode(joined);
+}
+
+QString Decoder::finish() {
+  const QByteArray rest = std::exchange(pending_, {});
+  return rest.isEmpty() ? QString() : cp932::decode(rest);
 }
 
 }  // namespace TextEncodings

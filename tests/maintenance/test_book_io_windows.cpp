@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include "AppContext.h"
 #include "BookBulk.h"
@@ -47,10 +50,17 @@ class BookIoWindows : public ::testing::Test {
   }
   void TearDown() override { ModalDriver::closeAll(); }
 
+  // The dialog on a file of `bytes`, with its first preview read.
   std::unique_ptr<ImportDialog> dialogFor(const QByteArray& bytes) {
-    return std::make_unique<ImportDialog>(ctx, data.path(QStringLiteral("q.csv")), bytes, current,
-                                          newBook());
+    QFile file(csv());
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    auto dialog = std::make_unique<ImportDialog>(ctx, csv(), current, newBook());
+    EXPECT_TRUE(dialog->load()) << dialogs.messageTexts().join(u'\n').toStdString();
+    return dialog;
   }
+  QString csv() const { return data.path(QStringLiteral("q.csv")); }
   QString newBook() const { return data.path(QStringLiteral("新しい問題集.kqb")); }
 
   QStringList questionsOf(const QString& book) {
@@ -95,7 +105,8 @@ TEST_F(BookIoWindows, PreviewShowsEveryRowAndWhatWasFound) {
   EXPECT_EQ(cell(*dialog, 2, 1), QStringLiteral("注意"));
   EXPECT_TRUE(child<QRadioButton>(dialog.get(), "radioNewBook")->isChecked());
   EXPECT_TRUE(child<QPushButton>(dialog.get(), "buttonImport")->isEnabled());
-  EXPECT_FALSE(child<QProgressBar>(dialog.get(), "progressImport")->isVisible());
+  EXPECT_TRUE(child<QCheckBox>(dialog.get(), "checkHeader")->isChecked());
+  EXPECT_FALSE(child<QLabel>(dialog.get(), "labelEncodingWarning")->isVisible());
 
   // Appending to the current book makes its question a duplicate.
   QTest::mouseClick(child<QRadioButton>(dialog.get(), "radioAppend"), Qt::LeftButton);
@@ -138,18 +149,50 @@ TEST_F(BookIoWindows, AppendingAddsOnlyTheNewQuestions) {
                          QStringLiteral("同じ答え")}));
 }
 
-TEST_F(BookIoWindows, EscapeDuringTheImportCancelsItAndWritesNothing) {
-  QByteArray many;
-  for (int i = 0; i < 2500; ++i) many += QStringLiteral("問%1,a,b,c\n").arg(i).toUtf8();
-  auto dialog = dialogFor(many);
+// Holds the current book locked, so that an import into it waits (up to the
+// store's busy timeout) until the test lets it go on.
+class BookLock {
+ public:
+  explicit BookLock(const QString& path) {
+    sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~BookLock() { release(); }
+  void release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(BookIoWindows, CancellingTheImportWritesNothing) {
+  auto dialog = dialogFor(kFile);
   dialog->show();
-  // Runs at the import's first pause for events.
-  QTimer::singleShot(0, dialog.get(), [&] { QTest::keyClick(dialog.get(), Qt::Key_Escape); });
+  QTest::mouseClick(child<QRadioButton>(dialog.get(), "radioAppend"), Qt::LeftButton);
+  const QByteArray before = [&] {
+    QFile f(current);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  BookLock lock(current);
+  QString shownText;
+  ModalDriver::whenShown(QStringLiteral("LongTaskWindow"), [&](QWidget* shown) {
+    shownText = shown->findChild<QLabel*>(QStringLiteral("labelText"))->text();
+    QTest::keyClick(shown, Qt::Key_Escape);
+    lock.release();
+  });
   QTest::mouseClick(child<QPushButton>(dialog.get(), "buttonImport"), Qt::LeftButton);
+  EXPECT_EQ(shownText, QStringLiteral("取り込んでいます..."));
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(child<QLabel>(dialog.get(), "labelSummary")->text(),
             QStringLiteral("取り込みを取り消しました。何も書き込んでいません。"));
-  EXPECT_FALSE(QFile::exists(newBook()));
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join(u'\n').toStdString();
+  QFile f(current);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
   EXPECT_TRUE(child<QPushButton>(dialog.get(), "buttonImport")->isEnabled());
 
   QTest::keyClick(dialog.get(), Qt::Key_Escape);
@@ -157,24 +200,72 @@ TEST_F(BookIoWindows, EscapeDuringTheImportCancelsItAndWritesNothing) {
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
-TEST_F(BookIoWindows, ProgressShowsOnceTheImportTakesLongerThanHalfASecond) {
+TEST_F(BookIoWindows, ALongImportShowsItsProgressAndThenEnds) {
+  auto dialog = dialogFor(kFile);
+  dialog->show();
+  QTest::mouseClick(child<QRadioButton>(dialog.get(), "radioAppend"), Qt::LeftButton);
+  BookLock lock(current);
+  bool shown = false;
+  ModalDriver::whenShown(QStringLiteral("LongTaskWindow"), [&](QWidget*) {
+    shown = true;
+    lock.release();
+  });
+  QTest::mouseClick(child<QPushButton>(dialog.get(), "buttonImport"), Qt::LeftButton);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog->importedRows(), 2);
+  EXPECT_EQ(questionsOf(current).size(), 3);
+}
+
+TEST_F(BookIoWindows, AFileThatCannotBeReadEndsInTheExceptionBox) {
+  ImportDialog dialog(ctx, data.path(QStringLiteral("ない.csv")), current, newBook());
+  EXPECT_FALSE(dialog.load());
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Stop);
+  EXPECT_TRUE(dialogs.messages().front().text.contains(QStringLiteral("ない.csv")));
+}
+
+// The first row may be marked as a header, or unmarked, whatever it says.
+TEST_F(BookIoWindows, TheFirstRowCanBeMarkedAsAHeader) {
+  auto dialog = dialogFor(QStringLiteral("列A,列B,列C,列D\n問,正,誤,違\n").toUtf8());
+  auto* header = child<QCheckBox>(dialog.get(), "checkHeader");
+  EXPECT_FALSE(header->isChecked());
+  EXPECT_EQ(cell(*dialog, 0, 2), QStringLiteral("列A"));
+  header->click();
+  EXPECT_TRUE(header->isChecked());
+  EXPECT_EQ(cell(*dialog, 0, 0), QStringLiteral("2"));
+  EXPECT_EQ(cell(*dialog, 0, 2), QStringLiteral("問"));
+  EXPECT_TRUE(
+      child<QLabel>(dialog.get(), "labelSummary")->text().contains(QStringLiteral("見出し行あり")));
+}
+
+// A file mixing code page 932 and UTF-8 rows is read as code page 932; the
+// UTF-8 row is mojibake, and the dialog says so above the grid.
+TEST_F(BookIoWindows, MixedEncodingsAreWarnedOf) {
+  QByteArray mixed = cp932::encode(QStringLiteral("日本の首都は,東京,大阪,京都\n"));
+  mixed += QStringLiteral("富士山の高さは,3776m,3000m,4000m\n").toUtf8();
+  auto dialog = dialogFor(mixed);
+  dialog->show();
+  auto* warning = child<QLabel>(dialog.get(), "labelEncodingWarning");
+  EXPECT_TRUE(warning->isVisible());
+  EXPECT_TRUE(warning->text().contains(QStringLiteral("文字化け")))
+      << warning->text().toStdString();
+  EXPECT_EQ(cell(*dialog, 1, 1), QStringLiteral("注意"));
+}
+
+// A file of more rows than are shown: the grid holds the first rows and the
+// summary says what it leaves out.
+TEST_F(BookIoWindows, ALargeFileShowsItsFirstRowsAndCountsTheRest) {
   QByteArray many;
   for (int i = 0; i < 2500; ++i) many += QStringLiteral("問%1,a,b,c\n").arg(i).toUtf8();
   auto dialog = dialogFor(many);
-  dialog->show();
-  auto* progress = child<QProgressBar>(dialog.get(), "progressImport");
-  QList<bool> shown;
-  // At the import's first pause: not shown yet; the import is then held up
-  // past half a second, and at its next pause the bar is there.
-  QTimer::singleShot(0, dialog.get(), [&] {
-    shown << progress->isVisible();
-    QThread::msleep(600);
-    QTimer::singleShot(0, dialog.get(), [&] { shown << progress->isVisible(); });
-  });
+  EXPECT_EQ(child<QTableView>(dialog.get(), "tablePreview")->model()->rowCount(),
+            QuestionImport::kShownRows);
+  EXPECT_TRUE(child<QLabel>(dialog.get(), "labelSummary")
+                  ->text()
+                  .startsWith(QStringLiteral("2500 行 (カンマ区切り): 取り込める行 2500")));
   QTest::mouseClick(child<QPushButton>(dialog.get(), "buttonImport"), Qt::LeftButton);
-  EXPECT_EQ(shown, (QList<bool>{false, true}));
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
-  EXPECT_FALSE(progress->isVisible());
   EXPECT_EQ(questionsOf(newBook()).size(), 2500);
 }
 

@@ -13,6 +13,7 @@
 #include "Cp932.h"
 #include "FormM.h"
 #include "ModalDriver.h"
+#include "ParadoxWriter.h"
 #include "ScriptedDialogs.h"
 #include "SelectBook.h"
 #include "TestDataFolder.h"
@@ -116,6 +117,40 @@ TEST_F(FormMBooksIo, ImportIntoANewBookMakesItTheCurrentBook) {
             QStringLiteral("歴史"));
   EXPECT_EQ(bookRows(ctx.book().path()).size(), 1);
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+// The older program's data are converted off the window's thread; what it
+// made is reported, and a table it cannot read reaches the exception box.
+TEST_F(FormMBooksIo, OldDataAreConvertedAndReported) {
+  const QString oldFolder = data.path(QStringLiteral("old"));
+  QDir().mkpath(oldFolder);
+  ParadoxWriter::write(oldFolder + QStringLiteral("/古い.kqb"), ParadoxWriter::bookColumns(),
+                       {{1, QStringLiteral("一問目"), QStringLiteral("正"), QStringLiteral("誤"),
+                         QStringLiteral("誤り"), QVariant()}});
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  form.show();
+  dialogs.answerOpenFile(oldFolder);
+  click(form, "ButtonImportOld");
+  ASSERT_EQ(dialogs.messages().size(), 1) << dialogs.messageTexts().join('\n').toStdString();
+  EXPECT_TRUE(
+      dialogs.messages()[0].text.startsWith(QStringLiteral("旧形式のデータを取り込みました。")))
+      << dialogs.messages()[0].text.toStdString();
+  EXPECT_EQ(bookRows(file(QStringLiteral("古い.kqb"))).size(), 1);
+
+  // A damaged old book: nothing more is written, and the box names the file.
+  dialogs.clear();
+  QFile::remove(file(QStringLiteral("古い.kqb")));
+  QFile damaged(oldFolder + QStringLiteral("/古い.kqb"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write(QByteArray(100, '\xA5'));
+  damaged.close();
+  dialogs.answerOpenFile(oldFolder);
+  click(form, "ButtonImportOld");
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages()[0].icon, BoxIcon::Stop);
+  EXPECT_TRUE(dialogs.messages()[0].text.contains(QStringLiteral("古い.kqb")))
+      << dialogs.messages()[0].text.toStdString();
+  EXPECT_FALSE(QFile::exists(file(QStringLiteral("古い.kqb"))));
 }
 
 TEST_F(FormMBooksIo, CheckOpensTheWarningsOfTheCurrentBook) {

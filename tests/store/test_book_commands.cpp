@@ -7,6 +7,7 @@
 #include "BookBulk.h"
 #include "BookCommands.h"
 #include "BookPath.h"
+#include "Cp932.h"
 #include "DataFolder.h"
 #include "MaintenanceWord.h"
 #include "ParadoxWriter.h"
@@ -85,6 +86,43 @@ TEST_F(BookCommandsTest, ProblemsAreListedAndNothingIsWrittenUnlessAsked) {
   run(BookCommands::importBook,
       {folder(), file(u"a.csv"_qs), file(u"new.kqb"_qs), u"--good-rows-only"_qs});
   EXPECT_EQ(questionsOf(file(u"new.kqb"_qs)), (QStringList{u"Q1"_qs, u"Q3"_qs}));
+}
+
+// A UTF-8 file forced to code page 932 decodes into garbage that
+// --good-rows-only used to import; a file mixing the two encodings was
+// imported as mojibake without a word. Both are refused unless accepted.
+TEST_F(BookCommandsTest, TextThatReadsAsTheWrongEncodingIsRefusedUnlessAccepted) {
+  QByteArray mixed = cp932::encode(u"日本の首都は,東京,大阪,京都\n"_qs);
+  mixed += u"富士山の高さは,3776m,3000m,4000m\n"_qs.toUtf8();
+  writeBytes(file(u"mixed.csv"_qs), mixed);
+  writeText(u"utf8.csv"_qs, u"日本の首都は,東京,大阪,京都\n富士山の高さは,3776m,3000m,4000m\n"_qs);
+  const QStringList refused[] = {
+      {folder(), file(u"mixed.csv"_qs), file(u"new.kqb"_qs)},
+      {folder(), file(u"utf8.csv"_qs), file(u"new.kqb"_qs), u"--encoding=cp932"_qs,
+       u"--good-rows-only"_qs},
+  };
+  for (const QStringList& args : refused) {
+    SCOPED_TRACE(args.join(u' ').toStdString());
+    std::ostringstream out;
+    const CaughtError error = storeErrorOf([&] { BookCommands::importBook(args, out); });
+    EXPECT_EQ(error.cause, StoreCause::Refused);
+    EXPECT_TRUE(error.message.contains(u"--accept-encoding-warning"_qs))
+        << error.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file(u"new.kqb"_qs)));
+  }
+  const Run accepted =
+      run(BookCommands::importBook, refused[0] + QStringList{u"--accept-encoding-warning"_qs});
+  EXPECT_TRUE(accepted.out.contains(u"文字化け"_qs)) << accepted.out.toStdString();
+  EXPECT_EQ(questionsOf(file(u"new.kqb"_qs)).size(), 2);
+}
+
+TEST_F(BookCommandsTest, TheFirstRowIsTakenAsAHeaderWhenTold) {
+  writeText(u"a.csv"_qs, u"列1,列2,列3,列4\nQ1,a,b,c\n"_qs);
+  run(BookCommands::importBook, {folder(), file(u"a.csv"_qs), file(u"h.kqb"_qs), u"--header"_qs});
+  EXPECT_EQ(questionsOf(file(u"h.kqb"_qs)), QStringList{u"Q1"_qs});
+  writeText(u"b.csv"_qs, u"question,answer,wrong1,wrong2\nQ2,a,b,c\n"_qs);
+  run(BookCommands::importBook, {folder(), file(u"b.csv"_qs), file(u"h.kqb"_qs)});
+  EXPECT_EQ(questionsOf(file(u"h.kqb"_qs)), (QStringList{u"Q1"_qs, u"Q2"_qs}));
 }
 
 TEST_F(BookCommandsTest, ExportWritesWhatImportReads) {

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include "BookBulk.h"
 #include "BookExport.h"
 #include "BookImport.h"
 #include "BookQuality.h"
 #include "Cp932.h"
+#include "Progress.h"
 #include "QuestionImport.h"
 #include "test_table_fixture.h"
 
@@ -23,7 +26,7 @@ QByteArray utf8(const QString& text) { return text.toUtf8(); }
 // The issues of a preview as "line:column:level:message" for compact checks.
 QStringList issueLines(const QuestionImport::Preview& preview) {
   QStringList lines;
-  for (const QuestionImport::Issue& issue : preview.issues())
+  for (const QuestionImport::Issue& issue : preview.issues)
     lines.append(QStringLiteral("%1:%2:%3:%4")
                      .arg(issue.line)
                      .arg(issue.column)
@@ -32,12 +35,25 @@ QStringList issueLines(const QuestionImport::Preview& preview) {
   return lines;
 }
 
+// The rows the import would write, read again as the preview read them.
+QList<Question> goodRowsOf(const QByteArray& bytes, const QuestionImport::Preview& preview,
+                           const QuestionImport::QuestionKeys& bookKeys = {}) {
+  QList<Question> rows;
+  QuestionImport::forEachGoodRow(bytes, preview, bookKeys,
+                                 [&](const Question& question) { rows.append(question); });
+  return rows;
+}
+
 TEST(ImportPreview, HeaderIsRecognisedInEnglishOrJapanese) {
   const QString row = u"\n問,正,誤,誤り\n"_qs;
   for (const QString& header :
        {u"Question,Correct,Mistake1,Mistake2,CorrectAnswer"_qs,
         u"question,correct,wrong1,wrong2"_qs, u"問題,正解,誤答1,誤答2,解説"_qs,
-        u" 問題 ,正解,誤答１,誤答２"_qs}) {
+        u" 問題 ,正解,誤答１,誤答２"_qs,
+        // Other common names for the same columns.
+        u"問題,正答,誤答1,誤答2,正解文"_qs, u"question,answer,wrong1,wrong2,explanation"_qs,
+        u"Question Text,Correct_Answer,Wrong Answer 1,Wrong-Answer-2,Notes"_qs,
+        u"設問,答え,不正解1,不正解2,説明"_qs}) {
     const auto preview = QuestionImport::preview(utf8(header + row));
     EXPECT_TRUE(preview.hasHeader) << header.toStdString();
     EXPECT_EQ(preview.rows.size(), 1);
@@ -45,6 +61,24 @@ TEST(ImportPreview, HeaderIsRecognisedInEnglishOrJapanese) {
   const auto noHeader = QuestionImport::preview(utf8(u"問題とは,正解,誤答1,誤答2"_qs + row));
   EXPECT_FALSE(noHeader.hasHeader);
   EXPECT_EQ(noHeader.rows.size(), 2);
+}
+
+TEST(ImportPreview, TheCallerMaySayWhetherTheFirstRowIsAHeader) {
+  const QByteArray text = utf8(u"見出し,らしくない,行,です\n問,正,誤,誤り\n"_qs);
+  const auto guessed = QuestionImport::preview(text);
+  EXPECT_FALSE(guessed.hasHeader);
+  EXPECT_FALSE(guessed.headerRecognised);
+  const auto told = QuestionImport::preview(text, {std::nullopt, true});
+  EXPECT_TRUE(told.hasHeader);
+  ASSERT_EQ(told.rows.size(), 1);
+  EXPECT_EQ(told.rows[0].line, 2);
+  EXPECT_EQ(goodRowsOf(text, told).size(), 1);
+
+  const QByteArray exported = utf8(u"問題,正解,誤答1,誤答2,解説\nq,a,b,c,e\n"_qs);
+  const auto kept = QuestionImport::preview(exported, {std::nullopt, false});
+  EXPECT_FALSE(kept.hasHeader);
+  EXPECT_TRUE(kept.headerRecognised);
+  EXPECT_EQ(kept.rowCount, 2);
 }
 
 TEST(ImportPreview, EveryProblemHasItsLineAndColumn) {
@@ -75,21 +109,22 @@ TEST(ImportPreview, EveryProblemHasItsLineAndColumn) {
                 u"8:3:P:誤答1がありません"_qs,
                 u"8:4:P:誤答2がありません"_qs,
             }));
-  EXPECT_EQ(preview.goodRowCount(), 1);
-  EXPECT_EQ(preview.problemRowCount(), 6);
-  EXPECT_EQ(preview.goodRows(),
+  EXPECT_EQ(preview.goodRowCount, 1);
+  EXPECT_EQ(preview.problemRowCount, 6);
+  EXPECT_EQ(goodRowsOf(utf8(text), preview),
             (QList<Question>{{u"良い問題"_qs, u"A"_qs, u"B"_qs, u"C"_qs, u"説明"_qs}}));
 }
 
 TEST(ImportPreview, TrailingEmptyCellsAndMissingExplanationAreFine) {
   const auto preview = QuestionImport::preview(utf8(u"q1,a,b,c\nq2,a,b,c,e,,,\n"_qs));
-  EXPECT_TRUE(preview.issues().isEmpty()) << issueLines(preview).join(u'\n').toStdString();
-  EXPECT_EQ(preview.goodRowCount(), 2);
+  EXPECT_TRUE(preview.issues.isEmpty()) << issueLines(preview).join(u'\n').toStdString();
+  EXPECT_EQ(preview.goodRowCount, 2);
 }
 
 TEST(ImportPreview, DuplicatesOfTheBookAppendedToAreProblems) {
-  const auto preview =
-      QuestionImport::preview(utf8(u"ｱｲｳ ,a,b,c\nnew,a,b,c\n"_qs), std::nullopt, {u"アイウ"_qs});
+  QuestionImport::QuestionKeys book;
+  book.insert(u"アイウ"_qs, 0);
+  const auto preview = QuestionImport::preview(utf8(u"ｱｲｳ ,a,b,c\nnew,a,b,c\n"_qs), {}, book);
   EXPECT_EQ(issueLines(preview), QStringList{u"1:1:P:同じ問題が問題集にあります"_qs});
 }
 
@@ -97,7 +132,7 @@ TEST(ImportPreview, MarksAreMappedBeforeTheCapacityIsMeasured) {
   // Nine full-width characters and a wave dash: 20 bytes once mapped.
   const QString answer = QString(9, u'あ') + u"〜"_qs;
   const auto preview = QuestionImport::preview(utf8(u"q,"_qs + answer + u",b,c"_qs));
-  EXPECT_TRUE(preview.issues().isEmpty()) << issueLines(preview).join(u'\n').toStdString();
+  EXPECT_TRUE(preview.issues.isEmpty()) << issueLines(preview).join(u'\n').toStdString();
   EXPECT_EQ(preview.rows[0].question.correct, QString(9, u'あ') + u"～"_qs);
 }
 
@@ -108,7 +143,7 @@ TEST(ImportPreview, QualityWarningsLetTheRowThrough) {
                                      u"2:3:W:正解と誤答1が同じです"_qs,
                                      u"3:1:W:問題が空です"_qs,
                                  }));
-  EXPECT_EQ(preview.goodRowCount(), 3);
+  EXPECT_EQ(preview.goodRowCount, 3);
 }
 
 TEST(ImportPreview, EncodingIsDetectedOrChosen) {
@@ -118,9 +153,131 @@ TEST(ImportPreview, EncodingIsDetectedOrChosen) {
   EXPECT_TRUE(detected.encodingDetected);
   EXPECT_EQ(detected.rows[0].question.question, u"表示"_qs);
 
-  const auto chosen = QuestionImport::preview(cp932::encode(text), TextEncoding::Utf8);
+  const auto chosen = QuestionImport::preview(cp932::encode(text), {TextEncoding::Utf8});
   EXPECT_FALSE(chosen.encodingDetected);
-  EXPECT_EQ(chosen.goodRowCount(), 0) << "mis-read text is refused, never stored";
+  EXPECT_EQ(chosen.goodRowCount, 0) << "mis-read text is refused, never stored";
+}
+
+// Texts no question may hold, wherever they come from: control characters
+// and direction marks. Question and explanation take line breaks and tabs,
+// as the editor's memos do; the answers are one line each.
+TEST(ImportPreview, ControlCharactersAndDirectionMarksAreRefused) {
+  using namespace std::literals;
+  struct {
+    std::u16string_view row;
+    std::u16string_view issue;  // empty when the row is good
+  } cases[] = {
+      {u"q\u0000,a,b,c"sv, u"1:1:P:制御文字や文字の向きを変える記号 (U+0000) は使えません。"sv},
+      {u"q,a\u202E,b,c"sv, u"1:2:P:制御文字や文字の向きを変える記号 (U+202E) は使えません。"sv},
+      {u"q,a,b\u0007,c"sv, u"1:3:P:制御文字や文字の向きを変える記号 (U+0007) は使えません。"sv},
+      {u"q,a,b,c,e\u001B"sv, u"1:5:P:制御文字や文字の向きを変える記号 (U+001B) は使えません。"sv},
+      {u"q,a,b,c\u0085"sv, u"1:4:P:制御文字や文字の向きを変える記号 (U+0085) は使えません。"sv},
+      {u"q,a,b,\u2066c"sv, u"1:4:P:制御文字や文字の向きを変える記号 (U+2066) は使えません。"sv},
+      {u"q,\"a\nb\",b,c"sv, u"1:2:P:制御文字や文字の向きを変える記号 (U+000A) は使えません。"sv},
+      {u"q,a\tb,b,c"sv, u"1:2:P:制御文字や文字の向きを変える記号 (U+0009) は使えません。"sv},
+      {u"\"q\tr\",a,b,c"sv, u""sv},             // a tab in a question is text
+      {u"\"q\r\nr\",a,b,c,\"e\nf\""sv, u""sv},  // so are line breaks
+  };
+  for (const auto& c : cases) {
+    const QString row = QString::fromUtf16(c.row.data(), c.row.size());
+    SCOPED_TRACE(row.toStdString());
+    const auto preview = QuestionImport::preview(utf8(row));
+    const QString issue = QString::fromUtf16(c.issue.data(), c.issue.size());
+    if (issue.isEmpty()) {
+      EXPECT_TRUE(preview.issues.isEmpty()) << issueLines(preview).join(u'\n').toStdString();
+      EXPECT_EQ(goodRowsOf(utf8(row), preview).size(), 1);
+    } else {
+      EXPECT_TRUE(issueLines(preview).contains(issue))
+          << issueLines(preview).join(u'\n').toStdString();
+      EXPECT_TRUE(goodRowsOf(utf8(row), preview).isEmpty());
+    }
+  }
+}
+
+// A file read in an encoding it was not written in is told, whether the
+// encoding was detected (a file mixing UTF-8 and code page 932 rows) or
+// chosen: rows that do not decode, and code page 932 text whose bytes are
+// UTF-8.
+TEST(ImportPreview, TextThatReadsAsTheWrongEncodingIsWarnedOf) {
+  const QString sjisRow = u"日本の首都は%1,東京,大阪,京都\n"_qs;
+  const QString utf8Row = u"富士山の高さは,3776m,3000m,4000m\n"_qs;
+  QByteArray mixed;
+  for (int i = 0; i < 4; ++i) mixed += cp932::encode(sjisRow.arg(i));
+  mixed += utf8Row.toUtf8();
+  const QByteArray allUtf8 = (sjisRow.arg(9) + utf8Row).toUtf8();
+  const QByteArray allSjis = cp932::encode(sjisRow.arg(9) + utf8Row);
+  struct {
+    const char* what;
+    QByteArray bytes;
+    std::optional<TextEncoding> chosen;
+    int rowsTold;  // rows that do not decode or read as mis-decoded
+  } cases[] = {
+      {"mixed, detected", mixed, std::nullopt, 1},
+      {"UTF-8 forced to code page 932", allUtf8, TextEncoding::Cp932, 2},
+      {"code page 932 forced to UTF-8", allSjis, TextEncoding::Utf8, 2},
+      {"UTF-8, detected", allUtf8, std::nullopt, 0},
+      {"code page 932, detected", allSjis, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto preview = QuestionImport::preview(c.bytes, {c.chosen});
+    EXPECT_EQ(preview.undecodableRows + preview.implausibleRows, c.rowsTold);
+    EXPECT_EQ(preview.encodingWarning().isEmpty(), c.rowsTold == 0)
+        << preview.encodingWarning().toStdString();
+  }
+  // The mis-read row itself says so.
+  const auto preview = QuestionImport::preview(mixed);
+  EXPECT_TRUE(issueLines(preview).contains(
+      u"5:0:W:UTF-8 の文字をシフトJISとして読んだ文字化けのようです"_qs))
+      << issueLines(preview).join(u'\n').toStdString();
+}
+
+qint64 peakResidentKiB() {
+  QFile status(u"/proc/self/status"_qs);
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
+
+// A file of millions of tiny rows is refused once it passes the row limit,
+// without the preview ever holding it: before, 30 MB of one-letter lines took
+// gigabytes and ended in std::bad_alloc.
+TEST(ImportPreview, AHugeFileIsRefusedWithoutBeingHeld) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"huge.csv"_qs);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray block = QByteArray("a\n").repeated(1 << 20);
+    for (int i = 0; i < 15; ++i) ASSERT_EQ(file.write(block), block.size());
+  }
+  const qint64 before = peakResidentKiB();
+  NoProgress progress;
+  const CaughtError error = storeErrorOf([&] { QuestionImport::preview(path, {}, {}, progress); });
+  EXPECT_EQ(error.cause, StoreCause::TooLarge);
+  EXPECT_EQ(error.file, path);
+  EXPECT_TRUE(error.message.contains(u"200000 行を超える"_qs)) << error.message.toStdString();
+  const qint64 grownMiB = (peakResidentKiB() - before) / 1024;
+  EXPECT_LT(grownMiB, 100) << "the preview held the file";
+}
+
+// Whatever the size of a file, a preview keeps the first rows and those of
+// the first findings, and counts the rest.
+TEST(ImportPreview, APreviewKeepsABoundedPartOfAFile) {
+  QByteArray text;
+  for (int i = 0; i < 3000; ++i) text += QByteArray::number(i) + ",a,b,c\n";
+  for (int i = 0; i < 500; ++i) text += "short,a\n";  // two problems each
+  const auto preview = QuestionImport::preview(text);
+  EXPECT_EQ(preview.rowCount, 3500);
+  EXPECT_EQ(preview.goodRowCount, 3000);
+  EXPECT_EQ(preview.problemRowCount, 500);
+  EXPECT_EQ(preview.issues.size(), QuestionImport::kListedIssues);
+  EXPECT_EQ(preview.unlistedIssues, 1000 - QuestionImport::kListedIssues);
+  EXPECT_EQ(preview.rows.size(), QuestionImport::kShownRows + QuestionImport::kListedIssues / 2);
+  EXPECT_EQ(preview.rows.last().line, 3000 + QuestionImport::kListedIssues / 2);
+  // The import still takes every good row.
+  EXPECT_EQ(goodRowsOf(text, preview).size(), 3000);
 }
 
 TEST(BookQualityCheck, WholeBookNamesTheEarlierRow) {
@@ -190,19 +347,28 @@ TEST_F(BookFiles, CancellingOrFailingLeavesNothingWritten) {
   const QByteArray before = fileBytes(path(u"old.kqb"_qs));
   QList<Question> many;
   for (int i = 0; i < 2500; ++i) many.append({QString::number(i), u"a"_qs, u"b"_qs, u"c"_qs, {}});
-  QList<qint64> told;
-  const auto cancelAtSecond = [&](qint64 done, qint64) {
-    told.append(done);
-    return told.size() < 2;
+  // Cancels once it has been told of the second thousand rows.
+  class CancelAtSecond final : public Progress {
+   public:
+    void advance(qint64 done, qint64) override { told.append(done); }
+    bool cancelled() const override { return told.size() >= 2; }
+    QList<qint64> told;
   };
-  EXPECT_FALSE(BookImport::run(many, BookImport::Target::Append, path(u"old.kqb"_qs), dir.path(),
-                               session, cancelAtSecond));
-  EXPECT_EQ(told, (QList<qint64>{0, 1000}));
+  CancelAtSecond progress;
+  EXPECT_EQ(storeErrorOf([&] {
+              BookImport::run(many, BookImport::Target::Append, path(u"old.kqb"_qs), dir.path(),
+                              session, progress);
+            }).cause,
+            StoreCause::Cancelled);
+  EXPECT_EQ(progress.told, (QList<qint64>{0, 1000}));
   EXPECT_EQ(fileBytes(path(u"old.kqb"_qs)), before);
 
-  told.clear();
-  EXPECT_FALSE(BookImport::run(many, BookImport::Target::NewBook, path(u"new.kqb"_qs), dir.path(),
-                               session, cancelAtSecond));
+  progress.told.clear();
+  EXPECT_EQ(storeErrorOf([&] {
+              BookImport::run(many, BookImport::Target::NewBook, path(u"new.kqb"_qs), dir.path(),
+                              session, progress);
+            }).cause,
+            StoreCause::Cancelled);
   EXPECT_FALSE(QFileInfo::exists(path(u"new.kqb"_qs)));
 
   many.append({u"한"_qs, u"a"_qs, u"b"_qs, u"c"_qs, {}});
@@ -243,13 +409,15 @@ TEST_F(BookFiles, ExportReadsBackToTheSameRows) {
     SCOPED_TRACE(TextEncodings::displayName(encoding).toStdString());
     const QString csv = path(u"out.csv"_qs);
     EXPECT_EQ(BookExport::toFile(path(u"old.kqb"_qs), session, csv, encoding), 4);
-    const auto preview = QuestionImport::preview(QuestionImport::readFile(csv));
+    NoProgress progress;
+    const auto preview = QuestionImport::preview(csv, {}, {}, progress);
     EXPECT_EQ(preview.encoding, encoding);
     EXPECT_TRUE(preview.hasHeader);
-    EXPECT_TRUE(preview.issues().isEmpty()) << issueLines(preview).join(u'\n').toStdString();
+    EXPECT_TRUE(preview.issues.isEmpty()) << issueLines(preview).join(u'\n').toStdString();
     QFile::remove(path(u"again.kqb"_qs));
-    ASSERT_TRUE(BookImport::run(preview.goodRows(), BookImport::Target::NewBook,
-                                path(u"again.kqb"_qs), dir.path(), session));
+    ASSERT_EQ(BookImport::runFile(csv, preview, {}, BookImport::Target::NewBook,
+                                  path(u"again.kqb"_qs), dir.path(), session, progress),
+              4);
     EXPECT_EQ(questionsOf(u"again.kqb"_qs), original);
   }
   EXPECT_TRUE(fileBytes(path(u"out.csv"_qs)).startsWith("\x96\xe2\x91\xe8,"))
@@ -281,11 +449,33 @@ TEST_F(BookFiles, PostedRowIsCheckedAgainstTheOtherRows) {
 }
 
 TEST_F(BookFiles, UnreadableImportFilesAreNamed) {
+  NoProgress progress;
   for (const QString& name : {u"missing.csv"_qs, u"sub"_qs}) {
     QDir(dir.path()).mkdir(u"sub"_qs);
-    const CaughtError error = storeErrorOf([&] { QuestionImport::readFile(path(name)); });
+    const CaughtError error =
+        storeErrorOf([&] { QuestionImport::preview(path(name), {}, {}, progress); });
     EXPECT_EQ(error.file, path(name));
   }
+}
+
+// The import reads the file again; a file changed since its preview is
+// refused inside the transaction, so nothing is written.
+TEST_F(BookFiles, AFileChangedSinceItsPreviewIsRefused) {
+  const QString csv = path(u"in.csv"_qs);
+  writeBytes(csv, "new1,a,b,c\nnew2,a,b,c\n");
+  NoProgress progress;
+  const QuestionImport::QuestionKeys keys =
+      QuestionImport::keysOfBook(path(u"old.kqb"_qs), session);
+  const auto preview = QuestionImport::preview(csv, {}, keys, progress);
+  writeBytes(csv, "new1,a,b,c\nnew2,a,b,X\n");
+  const QByteArray before = fileBytes(path(u"old.kqb"_qs));
+  const CaughtError error = storeErrorOf([&] {
+    BookImport::runFile(csv, preview, keys, BookImport::Target::Append, path(u"old.kqb"_qs),
+                        dir.path(), session, progress);
+  });
+  EXPECT_EQ(error.cause, StoreCause::Refused);
+  EXPECT_EQ(error.file, csv);
+  EXPECT_EQ(fileBytes(path(u"old.kqb"_qs)), before);
 }
 
 }  // namespace

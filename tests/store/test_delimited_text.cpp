@@ -38,6 +38,47 @@ TEST(DelimitedText, ReadsQuotedFieldsAsRfc4180Says) {
   }
 }
 
+// A file is read in pieces: wherever a piece ends (inside quotes, between
+// the CR and LF of a line break, inside a doubled quote), the records are
+// those of the whole text.
+TEST(DelimitedText, TextReadInPiecesGivesTheSameRecords) {
+  const QString text = u"a,\"b,\r\nc\"\r\n\"say \"\"hi\"\"\",x\r\r\n\nlast,\"open"_qs;
+  const QList<DelimitedText::Record> whole = parse(text, u',');
+  for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+    for (qsizetype cut2 = cut; cut2 <= text.size(); ++cut2) {
+      QList<DelimitedText::Record> pieces;
+      DelimitedText::Reader reader(u',', [&](DelimitedText::Record&& r) { pieces.append(r); });
+      reader.feed(QStringView(text).first(cut));
+      reader.feed(QStringView(text).sliced(cut, cut2 - cut));
+      reader.feed(QStringView(text).sliced(cut2));
+      reader.finish();
+      ASSERT_EQ(pieces.size(), whole.size()) << cut << " " << cut2;
+      for (qsizetype r = 0; r < whole.size(); ++r) {
+        EXPECT_EQ(pieces[r].fields, whole[r].fields) << cut << " " << cut2;
+        EXPECT_EQ(pieces[r].line, whole[r].line);
+        EXPECT_EQ(pieces[r].unterminatedQuote, whole[r].unterminatedQuote);
+      }
+    }
+  }
+}
+
+// One huge field or a line of countless separators is never held whole.
+TEST(DelimitedText, OverlongFieldsAndTooManyFieldsAreCutAndMarked) {
+  using DelimitedText::Reader;
+  const QString longField(Reader::kMaxFieldLength + 10, u'x');
+  const QString manyFields = QString(u","_qs).repeated(100000) + u"z"_qs;
+  const auto records = parse(
+      u"q,"_qs + longField + u"\n"_qs + manyFields + u"\n\"never closed,"_qs + longField, u',');
+  ASSERT_EQ(records.size(), 3);
+  EXPECT_EQ(records[0].fields[1].size(), Reader::kMaxFieldLength);
+  EXPECT_EQ(records[0].firstCutField, 2);
+  EXPECT_EQ(records[1].fields.size(), Reader::kMaxFields);
+  EXPECT_EQ(records[1].firstDroppedField, 100001);
+  EXPECT_EQ(records[2].fields.first().size(), Reader::kMaxFieldLength);
+  EXPECT_EQ(records[2].firstCutField, 1);
+  EXPECT_TRUE(records[2].unterminatedQuote);
+}
+
 TEST(DelimitedText, RecordsKnowTheLineTheyStartOn) {
   const auto records = parse(u"a,b\n\"two\nlines\",c\r\n\r\nlast,d"_qs, u',');
   ASSERT_EQ(records.size(), 3);
@@ -105,6 +146,55 @@ TEST(TextEncoding, DecodesEachEncodingWithoutItsMark) {
   QByteArray utf16("\xFF\xFE");
   utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   EXPECT_EQ(TextEncodings::decode(utf16, TextEncoding::Utf16), text);
+}
+
+// Decoding a file piece by piece gives the text of decoding it whole,
+// wherever a piece ends: inside a byte order mark, between the two bytes of
+// a code page 932 character, inside a UTF-8 or UTF-16 character.
+TEST(TextEncoding, DecodedInPiecesAsWhole) {
+  const QString text = QStringLiteral("問題,表ソ～,ｱ\r\nabc,①");
+  QByteArray utf16("\xFF\xFE");
+  utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  const struct {
+    TextEncoding encoding;
+    QByteArray bytes;
+  } cases[] = {
+      {TextEncoding::Utf8, text.toUtf8()},
+      {TextEncoding::Utf8WithBom, "\xEF\xBB\xBF" + text.toUtf8()},
+      {TextEncoding::Cp932, cp932::encode(text)},
+      {TextEncoding::Utf16, utf16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(TextEncodings::displayName(c.encoding).toStdString());
+    for (qsizetype cut = 1; cut < c.bytes.size(); ++cut) {
+      TextEncodings::Decoder decoder(c.encoding);
+      QString decoded = decoder.decode(QByteArrayView(c.bytes).first(cut));
+      decoded += decoder.decode(QByteArrayView(c.bytes).sliced(cut));
+      decoded += decoder.finish();
+      EXPECT_EQ(decoded, text) << cut;
+    }
+  }
+}
+
+TEST(TextEncoding, Utf8IsToldFromCodePage932PieceByPiece) {
+  const struct {
+    QByteArray bytes;
+    bool valid;
+  } cases[] = {
+      {QStringLiteral("問題 ①").toUtf8(), true}, {cp932::encode(QStringLiteral("問題")), false},
+      {QByteArray("\xC0\x80"), false},          // an overlong NUL
+      {QByteArray("\xED\xA0\x80"), false},      // a surrogate
+      {QByteArray("\xF4\x90\x80\x80"), false},  // past U+10FFFF
+      {QByteArray("\xE5\x95"), false},          // ends inside a character
+  };
+  for (const auto& c : cases) {
+    for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+      TextEncodings::Utf8Check check;
+      check.feed(QByteArrayView(c.bytes).first(cut));
+      check.feed(QByteArrayView(c.bytes).sliced(cut));
+      EXPECT_EQ(check.valid(), c.valid) << c.bytes.toHex().toStdString() << " " << cut;
+    }
+  }
 }
 
 TEST(TextEncoding, BytesThatAreNoCodePage932CharacterAreNeverStoredQuietly) {
