@@ -83,10 +83,12 @@ void importOldFolder(AppContext& ctx, QWidget* parent) {
   const QString bookFolder = workFolder(ctx);
   const QByteArray password = ctx.settings().wordHash();
   const LongTask::Outcome outcome = LongTask::run(
-      ctx.dialogs(), parent, QStringLiteral("旧形式のデータを取り込んでいます..."), [&](Progress&) {
-        // The conversion does not ask the progress yet: a cancel takes effect
-        // when it has ended, and what it wrote stays (it is reported below).
-        report = OldDataFolder::convert(*oldFolder, dataFolder, bookFolder, password);
+      ctx.dialogs(), parent, QStringLiteral("旧形式のデータを取り込んでいます..."),
+      [&](Progress& progress) {
+        // A cancel stops the conversion with nothing written while it reads
+        // and makes books; once users are being written it finishes them
+        // and their results, so none is left without the other.
+        report = OldDataFolder::convert(*oldFolder, dataFolder, bookFolder, password, progress);
       });
   if (outcome != LongTask::Outcome::Done) return;
   Boxes::notice(ctx.dialogs(), parent, Boxes::kAppTitle,
