@@ -4,6 +4,7 @@
 // the maintenance window and reads the server's results in the reports.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "ClassroomFixture.h"
 #include "DBGrid.h"
@@ -131,14 +133,18 @@ TEST_F(ClassroomTest, ATestTellsTheLearnerOnlyThatEachAnswerWasRecorded) {
   QList<ServerFeedback> feedback;
   QStringList counts;
   bool explanationShown = false;
-  bool reviewShown = false;
-  ModalDriver::whenShown(
-      QStringLiteral("FormReview"),
-      [&](QWidget* review) {
-        reviewShown = true;
-        qobject_cast<QDialog*>(review)->reject();
-      },
-      3000);
+  // Any review of mistakes is noted and closed as soon as it shows.
+  struct ReviewWatch : QObject {
+    bool shown = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("FormReview")) {
+        shown = true;
+        QTimer::singleShot(0, static_cast<QDialog*>(watched), &QDialog::reject);
+      }
+      return false;
+    }
+  } reviewWatch;
+  qApp->installEventFilter(&reviewWatch);
   login(QStringLiteral("太郎"), [&](QWidget* formQ) {
     for (int place = 1; place <= 2; ++place) {
       // Wrong on purpose: the window must not tell.
@@ -162,7 +168,8 @@ TEST_F(ClassroomTest, ATestTellsTheLearnerOnlyThatEachAnswerWasRecorded) {
   }
   EXPECT_EQ(counts, (QStringList{QStringLiteral("－/－"), QStringLiteral("－/－")}));
   EXPECT_FALSE(explanationShown);
-  EXPECT_FALSE(reviewShown);
+  qApp->removeEventFilter(&reviewWatch);
+  EXPECT_FALSE(reviewWatch.shown);
   EXPECT_EQ(dialogs.messageTexts(),
             QStringList{QStringLiteral(
                 "終わりです。お疲れさま。\n解答を記録しました。結果は先生が公開します。")});
