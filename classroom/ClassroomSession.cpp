@@ -13,7 +13,8 @@ namespace {
 // can never be stored and is not kept.
 bool neverStorable(const ServerError& error) {
   return error.serverCause() == ServerCause::UnknownQuiz ||
-         error.serverCause() == ServerCause::QuizNotAnswered;
+         error.serverCause() == ServerCause::QuizNotAnswered ||
+         error.serverCause() == ServerCause::TestTaken;
 }
 
 const QString kNotStored = QStringLiteral("結果をサーバーに保存できませんでした。\n");
@@ -88,7 +89,9 @@ std::optional<StoreError> ClassroomSession::finishPending() {
 }
 
 TFormQ::StoredElsewhere ClassroomSession::finishQuiz(const QuizModel& quiz) {
-  TFormQ::StoredElsewhere stored{quiz.rate(), {}};
+  // A test's answers have no verdicts here: its rate is the server's to tell.
+  TFormQ::StoredElsewhere stored{
+      quiz.verdictsHidden() ? 0 : quiz.rate(), {}, quiz.verdictsHidden()};
   if (!started_) return stored;
   const QUuid token = *std::exchange(started_, std::nullopt);
   // Older results first, so the server stores them in the order they were made.
@@ -101,7 +104,9 @@ TFormQ::StoredElsewhere ClassroomSession::finishQuiz(const QuizModel& quiz) {
     keepError = error;
   }
   try {
-    stored.rate = client().finish(token).rate;
+    const Classroom::Result result = client().finish(token);
+    stored.rate = result.rate;
+    stored.rateHidden = result.rateHidden;
     try {
       pending_.remove(token);
     } catch (const StoreError&) {

@@ -16,6 +16,12 @@ std::optional<PresentedQuestion> ServerQuizSource::next() {
 
 Verdict ServerQuizSource::judgeTimed(int button, double seconds) {
   const Classroom::Verdict told = client_.answer(token_, place_, button, seconds);
+  if (told.recordedOnly) {
+    Verdict recorded;
+    recorded.chosen = told.chosenPos;
+    recorded.recordedOnly = true;
+    return recorded;
+  }
   // The button recorded first counts, should a retry have sent another one.
   return {told.chosenPos, arrangement(told.answerPos), told.explanation};
 }

@@ -8,7 +8,7 @@
 
 namespace BookPublishing {
 
-void publishCurrentBook(AppContext& ctx, QWidget* parent) {
+void publishCurrentBook(AppContext& ctx, QWidget* parent, bool asTest) {
   const CurrentBook& book = ctx.book();
   // A book chosen from the server's list has no file here to publish.
   if (book.path().isEmpty() || !book.startEnabled()) {
@@ -33,8 +33,39 @@ void publishCurrentBook(AppContext& ctx, QWidget* parent) {
     break;
   }
   const int count = server.publishBook(book.name(), rows);
-  Boxes::notice(ctx.dialogs(), parent, QStringLiteral("問題集の公開"),
-                QStringLiteral("問題集「%1」の %2 問を公開しました。").arg(book.name()).arg(count));
+  QString told = QStringLiteral("問題集「%1」の %2 問を公開しました。").arg(book.name()).arg(count);
+  if (asTest) {
+    server.openTest(book.name());
+    told += QStringLiteral(
+        "\nテストとして出題しました。締め切るまで、解答の正誤と解説は表示されず、"
+        "一人一回だけ受けられます。");
+  }
+  Boxes::notice(ctx.dialogs(), parent, QStringLiteral("問題集の公開"), told);
+}
+
+void closeTestOfCurrentBook(AppContext& ctx, QWidget* parent) {
+  const QString name = ctx.book().name();
+  if (name.isEmpty()) {
+    Boxes::error(ctx.dialogs(), parent, QStringLiteral("問題集を選択してください。"));
+    return;
+  }
+  ClassroomClient server(TeacherServer::connectionOf(ctx.settings()));
+  if (!server.testOpen(name)) {
+    Boxes::error(ctx.dialogs(), parent,
+                 QStringLiteral("問題集「%1」はテストとして出題されていません。").arg(name));
+    return;
+  }
+  if (!Boxes::question(ctx.dialogs(), parent,
+                       QStringLiteral("問題集「%1」のテストを締め切りますか？\n"
+                                      "締め切ると、受けた人の正解と解説を見られるようになり、"
+                                      "これからの出題はテストではなくなります。")
+                           .arg(name),
+                       BoxButton::No))
+    return;
+  const int results = server.closeTest(name);
+  Boxes::notice(
+      ctx.dialogs(), parent, QStringLiteral("テストの締め切り"),
+      QStringLiteral("問題集「%1」のテストを締め切りました (結果 %2 件)。").arg(name).arg(results));
 }
 
 }  // namespace BookPublishing

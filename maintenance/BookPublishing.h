@@ -11,6 +11,14 @@ class QWidget;
 // login that is not a teacher's).
 namespace BookPublishing {
 
-void publishCurrentBook(AppContext& ctx, QWidget* parent);
+// With `asTest` ("テストとして出題"), the published book is then given as a
+// test until the teacher closes it: learners are told of each answer only
+// that it was recorded, and each name may finish it once.
+void publishCurrentBook(AppContext& ctx, QWidget* parent, bool asTest = false);
+
+// "テストの締め切り": after asking, closes the test of the current book's
+// published copy, so that its quizzes may be reviewed and the book is an
+// ordinary one again; tells how many results the test stored.
+void closeTestOfCurrentBook(AppContext& ctx, QWidget* parent);
 
 }  // namespace BookPublishing

@@ -61,6 +61,8 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
        QStringLiteral("問題ごとの正答率、誤答の選ばれ方、識別力と、問題集の信頼性を表示します")},
       {ui_->ButtonHistory, QStringLiteral("ユーザーを選んで、結果の推移と各回の解答を表示します")},
       {ui_->ButtonPublish, QStringLiteral("現在の問題集を教室のサーバーに公開します")},
+      {ui_->ButtonCloseTest,
+       QStringLiteral("テストとして出題した問題集を締め切り、正解と解説を見られるようにします")},
   };
   for (const auto& b : buttons) {
     b.button->setAccessibleName(b.button->text());
@@ -86,8 +88,17 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
           bookAction(&BookTransfers::importOldFolder));
   connect(ui_->ButtonCheck, &QPushButton::clicked, this, bookAction(&BookTransfers::checkBook));
   connect(ui_->ButtonPublish, &QPushButton::clicked, this, [this] {
-    guarded(ctx_.dialogs(), this, [this] { BookPublishing::publishCurrentBook(ctx_, this); });
+    guarded(ctx_.dialogs(), this, [this] {
+      BookPublishing::publishCurrentBook(ctx_, this, ui_->CheckTest->isChecked());
+    });
   });
+  connect(ui_->ButtonCloseTest, &QPushButton::clicked, this, [this] {
+    guarded(ctx_.dialogs(), this, [this] { BookPublishing::closeTestOfCurrentBook(ctx_, this); });
+  });
+  ui_->CheckTest->setAccessibleName(ui_->CheckTest->text());
+  ui_->CheckTest->setAccessibleDescription(
+      QStringLiteral("公開する問題集をテストとして出題します。締め切るまで、解答の正誤と解説は"
+                     "表示されず、一人一回だけ受けられます"));
   connect(ui_->ButtonAnalysis, &QPushButton::clicked, this, &TFormM::ButtonAnalysisClick);
   connect(ui_->ButtonHistory, &QPushButton::clicked, this, &TFormM::ButtonHistoryClick);
   showPublishAvailability();
@@ -144,9 +155,11 @@ void TFormM::ButtonNewClick() {
 
 void TFormM::showPublishAvailability() {
   const bool server = !TeacherServer::connectionOf(ctx_.settings()).isEmpty();
-  ui_->ButtonPublish->setEnabled(server);
-  ui_->ButtonPublish->setToolTip(
-      server ? QString()
-             : QStringLiteral("教室のサーバーが設定されていません (korubera.ini の [Server] "
-                              "TeacherConnection)"));
+  const QString noServer = QStringLiteral(
+      "教室のサーバーが設定されていません (korubera.ini の [Server] TeacherConnection)");
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{ui_->ButtonPublish, ui_->CheckTest, ui_->ButtonCloseTest}) {
+    control->setEnabled(server);
+    control->setToolTip(server ? QString() : noServer);
+  }
 }

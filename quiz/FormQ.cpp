@@ -179,8 +179,10 @@ void TFormQ::showQuestion() {
 }
 
 void TFormQ::showCounts() {
-  ui_->EditCor->setText(QString::number(quiz_.rightCount()));
-  ui_->EditMis->setText(QString::number(quiz_.wrongCount()));
+  // A test's counts are not told until the teacher closes it.
+  const QString hidden = QStringLiteral("－");
+  ui_->EditCor->setText(quiz_.verdictsHidden() ? hidden : QString::number(quiz_.rightCount()));
+  ui_->EditMis->setText(quiz_.verdictsHidden() ? hidden : QString::number(quiz_.wrongCount()));
 }
 
 void TFormQ::Judge(int position) {
@@ -193,7 +195,10 @@ void TFormQ::Judge(int position) {
   setExplanationShown(!explanation.isEmpty());
   formRes_.setWindowTitle(ctx_.book().name());
   showCounts();
-  formRes_.setVerdict(answered.verdict.right());
+  if (answered.verdict.recordedOnly)
+    formRes_.setRecorded();
+  else
+    formRes_.setVerdict(answered.verdict.right());
   formRes_.exec();
 }
 
@@ -206,17 +211,20 @@ void TFormQ::finishQuiz() {
     closeWindow();
     return;
   }
-  const QString rate = rateText(quiz_.rate());
   if (quiz_.kind() == QuizModel::Kind::Practice) {
     Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
-                  QStringLiteral("もう一度の練習は終わりです。\nこの練習の正解率は ") + rate +
+                  QStringLiteral("もう一度の練習は終わりです。\nこの練習の正解率は ") +
+                      rateText(quiz_.rate()) +
                       QStringLiteral("% でした。(練習の結果は保存されません)"));
   } else if (resultSink_) {
     const StoredElsewhere stored = resultSink_(quiz_);
-    showEndMessage(rateText(stored.rate));
+    if (stored.rateHidden)
+      showTestEndMessage();
+    else
+      showEndMessage(rateText(stored.rate));
     if (!stored.trouble.isEmpty()) Boxes::error(ctx_.dialogs(), this, stored.trouble);
   } else {
-    showEndMessage(rate);
+    showEndMessage(rateText(quiz_.rate()));
     const FinishedQuiz quiz =
         quiz_.result(ctx_.currentUserId(), ctx_.book().name(), QDateTime::currentDateTime());
     const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
@@ -239,6 +247,12 @@ void TFormQ::showEndMessage(const QString& rate) {
   Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
                 QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は ") + rate +
                     QStringLiteral("% でした。"));
+}
+
+void TFormQ::showTestEndMessage() {
+  Boxes::notice(
+      ctx_.dialogs(), this, ctx_.book().name(),
+      QStringLiteral("終わりです。お疲れさま。\n解答を記録しました。結果は先生が公開します。"));
 }
 
 void TFormQ::closeWindow() {

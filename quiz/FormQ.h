@@ -59,6 +59,7 @@ class TFormQ : public QDialog {
   struct StoredElsewhere {
     double rate = 0;
     QString trouble;
+    bool rateHidden = false;  // a test: the rate is told once the teacher closes it
   };
   // Stores each finished recorded quiz instead of Krecord.DB, such as on the
   // database server the questions came from; the rate it returns is the one
@@ -78,6 +79,7 @@ class TFormQ : public QDialog {
   void showCounts();
   void finishQuiz();
   void showEndMessage(const QString& rate);
+  void showTestEndMessage();
   void closeWindow();
   void setExplanationShown(bool shown);
   QPushButton* answerButton(int position) const;

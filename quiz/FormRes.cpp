@@ -36,6 +36,16 @@ void TFormRes::setVerdict(bool right) {
   setAccessibleDescription(right ? QStringLiteral("正解です") : QStringLiteral("不正解です"));
 }
 
+void TFormRes::setRecorded() {
+  const QString recorded = QStringLiteral("解答を記録しました。");
+  ui_->Label1->setText(recorded);
+  ui_->Label1->adjustSize();
+  ui_->Label1->setAccessibleName(recorded);
+  ui_->LabelMark->clear();
+  ui_->LabelMark->setAccessibleName(QString());
+  setAccessibleDescription(QStringLiteral("解答は記録されました。正解かどうかは先生が公開します"));
+}
+
 void TFormRes::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous() && !placed_) {

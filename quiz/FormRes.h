@@ -21,6 +21,9 @@ class TFormRes : public QDialog {
   // Shows "正解で～す。" or "残念！" in Label1, which takes the size of its
   // text with its left edge kept in place, and the mark before it.
   void setVerdict(bool right);
+  // A test's answer: "解答を記録しました。" and no mark, for the verdict is
+  // told only once the teacher closes the test.
+  void setRecorded();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -9,6 +9,7 @@
 #include "MaintenanceWord.h"
 #include "Settings.h"
 #include "StoreError.h"
+#include "TextRules.h"
 #include "Users.h"
 
 namespace {
@@ -59,6 +60,12 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
 
   // Anything else is the user name as typed; an empty name is a name too.
   const QString& name = text;
+  // A line break, a tab, another control character or a direction mark would
+  // make the name read otherwise in the reports and break their CSV files.
+  if (const auto bad = TextRules::firstForbidden(name, TextRules::LineBreaks::Refused)) {
+    Boxes::error(ctx.dialogs(), parent, TextRules::forbiddenMessage(bad->character));
+    return;
+  }
   if (const auto bad = cp932::firstUnmappable(name)) {
     Boxes::error(ctx.dialogs(), parent, cp932::unmappableMessage(*bad));
     return;

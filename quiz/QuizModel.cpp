@@ -17,7 +17,7 @@ void QuizModel::start(std::unique_ptr<QuizSource> source, Kind kind) {
   question_.reset();
   answered_ = false;
   answers_.clear();
-  right_ = wrong_ = 0;
+  right_ = wrong_ = hidden_ = 0;
 }
 
 void QuizModel::startPractice() {
@@ -46,7 +46,10 @@ const AnsweredQuestion& QuizModel::answer(int button) {
   const double seconds = std::round(double(shownFor_.nsecsElapsed()) / 1e6) / 1000.0;
   const Verdict verdict = source_->judgeTimed(button, seconds);
   answered_ = true;
-  ++(verdict.right() ? right_ : wrong_);
+  if (verdict.recordedOnly)
+    ++hidden_;
+  else
+    ++(verdict.right() ? right_ : wrong_);
   answers_.append({*question_, verdict, seconds});
   return answers_.back();
 }
@@ -54,7 +57,7 @@ const AnsweredQuestion& QuizModel::answer(int button) {
 QList<AnsweredQuestion> QuizModel::mistakes() const {
   QList<AnsweredQuestion> wrong;
   for (const AnsweredQuestion& answered : answers_)
-    if (!answered.verdict.right()) wrong.append(answered);
+    if (!answered.verdict.recordedOnly && !answered.verdict.right()) wrong.append(answered);
   return wrong;
 }
 

@@ -62,10 +62,14 @@ class QuizModel {
 
   qint64 rightCount() const { return right_; }
   qint64 wrongCount() const { return wrong_; }
+  // True when the source told of some answer only that it was recorded (a
+  // test): the counts and the rate then say nothing.
+  bool verdictsHidden() const { return hidden_ > 0; }
   // Every answer so far, in the order given (the book's order).
   const QList<AnsweredQuestion>& answers() const { return answers_; }
   QList<AnsweredQuestion> mistakes() const;
-  // The rate of right answers (quizRate). Requires at least one answer.
+  // The rate of right answers (quizRate). Requires at least one answer
+  // with a verdict.
   double rate() const;
 
   // The quiz as it is stored, finished at `finishedAt`.
@@ -80,4 +84,5 @@ class QuizModel {
   QList<AnsweredQuestion> answers_;
   qint64 right_ = 0;
   qint64 wrong_ = 0;
+  qint64 hidden_ = 0;  // answers told only as recorded
 };

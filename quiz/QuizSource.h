@@ -16,11 +16,14 @@ struct PresentedQuestion {
 };
 
 // The judgement of one answer, told only once it is given: what each button
-// carried, and the question's explanation.
+// carried, and the question's explanation. A test's source tells only that
+// the answer was recorded (recordedOnly): then buttonKinds and explanation
+// say nothing, and the answer is neither right nor wrong to the quiz.
 struct Verdict {
   int chosen = 1;  // the button answered, 1..3
   std::array<AnswerKind, 3> buttonKinds{};
   QString explanation;  // the book's CorrectAnswer; may be empty
+  bool recordedOnly = false;
 
   AnswerKind chosenKind() const { return buttonKinds[chosen - 1]; }
   bool right() const { return chosenKind() == AnswerKind::Right; }

@@ -9,6 +9,7 @@
 #include "ServerError.h"
 #include "ServerSchema.h"
 #include "TableLayout.h"
+#include "TextRules.h"
 
 using namespace Classroom;
 
@@ -26,6 +27,14 @@ QString fitted(const QString& text, const TableLayout& layout, const QString& co
   if (const auto ch = cp932::firstUnmappable(text))
     throw ServerError(ServerCause::BadValue, cp932::unmappableMessage(*ch));
   return cp932::cut(text, capacityOf(layout, column));
+}
+
+// A name as the data folder would store it, refused with the desktop's own
+// message when it holds a character no name may hold.
+QString fittedName(const QString& name, const TableLayout& layout, const QString& column) {
+  if (const auto bad = TextRules::firstForbidden(name, TextRules::LineBreaks::Refused))
+    throw ServerError(ServerCause::NameRefused, TextRules::forbiddenMessage(bad->character));
+  return fitted(name, layout, column);
 }
 
 QString fittedBookName(const QString& name) {
@@ -77,7 +86,7 @@ PgConnection& ClassroomClient::connection() {
 }
 
 qint64 ClassroomClient::registerUser(const QString& name) {
-  const QString cut = fitted(name, Layouts::user(), Col::UserName);
+  const QString cut = fittedName(name, Layouts::user(), Col::UserName);
   return connection().exec("SELECT korubera_api.register_user($1)", {pgText(cut)}).toInt(0, 0);
 }
 
@@ -115,7 +124,9 @@ Verdict ClassroomClient::answer(const QUuid& token, int place, int position, dou
       "SELECT is_right, explanation, right_count, wrong_count, answer_position, chosen_position"
       " FROM korubera_api.answer($1, $2, $3, $4)",
       {pgUuid(token), pgInt(place), pgInt(position), pgFloat(seconds)});
-  return {row.toBool(0, 0),
+  if (row.isNull(0, 0)) return {true, false, {}, 0, 0, 0, static_cast<int>(row.toInt(0, 5))};
+  return {false,
+          row.toBool(0, 0),
           row.text(0, 1),
           static_cast<int>(row.toInt(0, 2)),
           static_cast<int>(row.toInt(0, 3)),
@@ -128,8 +139,48 @@ Result ClassroomClient::finish(const QUuid& token) {
       "SELECT rate, right_count, question_count, (extract(epoch FROM edate) * 1000)::bigint"
       " FROM korubera_api.finish($1)",
       {pgUuid(token)});
-  return {row.toDouble(0, 0), static_cast<int>(row.toInt(0, 1)), static_cast<int>(row.toInt(0, 2)),
-          localTime(row, 0, 3)};
+  return {row.isNull(0, 0), row.toDouble(0, 0), static_cast<int>(row.toInt(0, 1)),
+          static_cast<int>(row.toInt(0, 2)), localTime(row, 0, 3)};
+}
+
+QList<ReviewRow> ClassroomClient::review(const QUuid& token) {
+  const PgResult rows = connection().exec(
+      "SELECT place, question_id, question, button1, button2, button3, answer_position,"
+      " chosen_position, is_right, explanation FROM korubera_api.test_review($1)",
+      {pgUuid(token)});
+  QList<ReviewRow> list;
+  for (int row = 0; row < rows.rows(); ++row)
+    list.append({static_cast<int>(rows.toInt(row, 0)),
+                 rows.toInt(row, 1),
+                 rows.text(row, 2),
+                 {rows.text(row, 3), rows.text(row, 4), rows.text(row, 5)},
+                 static_cast<int>(rows.toInt(row, 6)),
+                 static_cast<int>(rows.toInt(row, 7)),
+                 rows.toBool(row, 8),
+                 rows.text(row, 9)});
+  return list;
+}
+
+bool ClassroomClient::openTest(const QString& bookName) {
+  return connection()
+      .exec("SELECT korubera_api.open_test($1)", {pgText(fittedBookName(bookName))})
+      .toBool(0, 0);
+}
+
+int ClassroomClient::closeTest(const QString& bookName) {
+  return static_cast<int>(
+      connection()
+          .exec("SELECT korubera_api.close_test($1)", {pgText(fittedBookName(bookName))})
+          .toInt(0, 0));
+}
+
+bool ClassroomClient::testOpen(const QString& bookName) {
+  return connection()
+             .exec(
+                 "SELECT 1 FROM korubera_report.\"Books\""
+                 " WHERE \"BookName\" = $1 AND \"TestOpened\" IS NOT NULL",
+                 {pgText(fittedBookName(bookName))})
+             .rows() > 0;
 }
 
 int ClassroomClient::publishBook(const QString& bookName, const QList<BookRow>& rows) {

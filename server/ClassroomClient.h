@@ -33,8 +33,11 @@ struct Question {
   std::array<QString, 3> buttons;  // Button1..Button3
 };
 
-// Told only once the answer is recorded.
+// Told only once the answer is recorded. A quiz of a test that is not
+// closed is told only that the answer was recorded (recordedOnly): then
+// chosenPos alone is set.
 struct Verdict {
+  bool recordedOnly = false;
   bool right = false;
   QString explanation;  // CorrectAnswer; may be empty
   int rightCount = 0;   // answers recorded so far
@@ -44,7 +47,8 @@ struct Verdict {
 };
 
 struct Result {
-  double rate = 0;  // percent, one decimal
+  bool rateHidden = false;  // a test not closed yet: rate and rightCount are not told
+  double rate = 0;          // percent, one decimal
   int rightCount = 0;
   int questionCount = 0;
   QDateTime stored;  // local time
@@ -70,6 +74,18 @@ struct ResultRow {
 };
 
 enum class ResultOrder { ByRate, ByUserAndDate };
+
+// One answered question of a quiz as its review shows it.
+struct ReviewRow {
+  int place = 0;
+  qint64 questionId = 0;
+  QString question;
+  std::array<QString, 3> buttons;
+  int answerPos = 0;
+  int chosenPos = 0;
+  bool right = false;
+  QString explanation;
+};
 
 // One recorded answer with what was shown.
 struct AnswerRow {
@@ -119,11 +135,22 @@ class ClassroomClient {
   Classroom::Verdict answer(const QUuid& token, int place, int position, double seconds);
   // Stores the result once and returns it; again, it returns the same result.
   Classroom::Result finish(const QUuid& token);
+  // The answered questions of the quiz with their right answers; for a quiz
+  // of a test only once the teacher has closed it (TestNotClosed before).
+  QList<Classroom::ReviewRow> review(const QUuid& token);
 
   // Teachers (korubera_teacher).
   // Publishes `rows` as the book `bookName` (cut like BookName; texts cut to
   // their columns), replacing an earlier copy. Returns the number of questions.
   int publishBook(const QString& bookName, const QList<Classroom::BookRow>& rows);
+  // "テストとして出題": from now on the published book is given as a test;
+  // false when its test was open already.
+  bool openTest(const QString& bookName);
+  // Closes the book's open test (NoOpenTest when there is none), so that its
+  // quizzes may be reviewed; returns the number of results it stored.
+  int closeTest(const QString& bookName);
+  // Whether the published book's test is open.
+  bool testOpen(const QString& bookName);
   // Book names that have results, in ascending order.
   QStringList resultBookNames();
   QList<Classroom::ResultRow> results(const QString& bookName, Classroom::ResultOrder order);

@@ -69,6 +69,15 @@ ServerCause causeOfSqlState(const QByteArray& state) {
       {"KR008", ServerCause::UnknownUser},
       {"KR009", ServerCause::BadValue},
       {"KR010", ServerCause::BadValue},
+      {"KR011", ServerCause::NameRefused},
+      {"KR012", ServerCause::LimitReached},
+      {"KR013", ServerCause::TestTaken},
+      {"KR014", ServerCause::TestNotClosed},
+      {"KR015", ServerCause::TestClosed},
+      {"KR016", ServerCause::NoOpenTest},
+      // lock_timeout and statement_timeout of the login role.
+      {"55P03", ServerCause::Busy},
+      {"57014", ServerCause::Busy},
       {"42501", ServerCause::PermissionDenied},
       // The functions or schemas the program calls are not there.
       {"3F000", ServerCause::SchemaTooOld},
@@ -83,6 +92,18 @@ ServerCause causeOfSqlState(const QByteArray& state) {
   if (state.startsWith("08")) return ServerCause::ConnectionLost;
   if (state.startsWith("22") || state.startsWith("23")) return ServerCause::BadValue;
   return ServerCause::Server;
+}
+
+// The limits of korubera.limits, in words.
+QString limitText(const QByteArray& name) {
+  if (name == "users_per_login_per_hour")
+    return QStringLiteral("このログインで 1 時間に登録できる名前の数");
+  if (name == "quizzes_per_login_per_hour")
+    return QStringLiteral("このログインで 1 時間に始められる出題の数");
+  if (name == "unfinished_per_user") return QStringLiteral("この名前の、終わっていない出題の数");
+  if (name == "unfinished_per_login")
+    return QStringLiteral("このログインの、終わっていない出題の数");
+  return QString::fromUtf8(name);
 }
 
 }  // namespace
@@ -228,6 +249,16 @@ PgResult PgConnection::exec(const char* sql, const QList<PgValue>& params) {
   return collectResult();
 }
 
+QByteArray PgConnection::scramVerifier(const QByteArray& password, const QString& role) {
+  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+  char* verifier = PQencryptPasswordConn(conn_, password.constData(), role.toUtf8().constData(),
+                                         "scram-sha-256");
+  if (!verifier) throw ServerError(ServerCause::Server, libpqMessage(conn_));
+  QByteArray made(verifier);
+  PQfreemem(verifier);
+  return made;
+}
+
 void PgConnection::execScript(const QByteArray& sql) {
   if (!isOpen()) lose(QStringLiteral("接続がありません"));
   if (!PQsendQuery(conn_, sql.constData())) lose(libpqMessage(conn_));
@@ -269,8 +300,11 @@ PgResult PgConnection::collectResult() {
   if (cause == ServerCause::ConnectionLost) lose(libpqMessage(conn_));
   // The server's own wording helps an administrator; the program's codes
   // (class KR) need none beside the Japanese.
-  const QString detail = state.startsWith("KR") || !kept
-                             ? QString()
-                             : QString::fromUtf8(PQresultErrorField(kept, PG_DIAG_MESSAGE_PRIMARY));
+  QString detail = state.startsWith("KR") || !kept
+                       ? QString()
+                       : QString::fromUtf8(PQresultErrorField(kept, PG_DIAG_MESSAGE_PRIMARY));
+  // Which limit was reached (korubera.limits) comes as the hint.
+  if (cause == ServerCause::LimitReached)
+    detail = limitText(QByteArray(PQresultErrorField(kept, PG_DIAG_MESSAGE_HINT)));
   throw ServerError(cause, detail, QString::fromLatin1(state));
 }

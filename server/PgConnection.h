@@ -71,6 +71,9 @@ class PgConnection {
   // "host:port" (or the socket folder), for messages; never the password.
   QString serverName() const;
   QString userName() const;
+  // The SCRAM-SHA-256 verifier of `password` for role `role`, made here by
+  // libpq, so that only the verifier is sent to the server.
+  QByteArray scramVerifier(const QByteArray& password, const QString& role);
 
   std::chrono::milliseconds replyTimeout() const { return replyTimeout_; }
   void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }

@@ -17,6 +17,12 @@ StoreCause nearestStoreCause(ServerCause cause) {
     case ServerCause::NoSuchButton:
     case ServerCause::BadValue:
       return StoreCause::BadValue;
+    case ServerCause::NameRefused:
+    case ServerCause::LimitReached:
+    case ServerCause::TestTaken:
+    case ServerCause::TestNotClosed:
+    case ServerCause::TestClosed:
+      return StoreCause::Refused;
     default:
       return StoreCause::Other;
   }
@@ -70,6 +76,26 @@ QString serverCauseText(ServerCause cause) {
       return QStringLiteral("サーバーにそのユーザーがいません。");
     case ServerCause::BadValue:
       return QStringLiteral("サーバーが値を受け付けませんでした。");
+    case ServerCause::NameRefused:
+      return QStringLiteral(
+          "この名前には使えない文字があります (制御文字、文字の向きを変える記号、"
+          "シフトJISで表せない文字)。");
+    case ServerCause::LimitReached:
+      return QStringLiteral(
+          "サーバーで決められた上限に達しました。しばらくしてからもう一度試すか、"
+          "先生に相談してください。");
+    case ServerCause::Busy:
+      return QStringLiteral(
+          "サーバーがほかの処理を待っていて応じられませんでした。しばらくしてからもう一度"
+          "試してください。");
+    case ServerCause::TestTaken:
+      return QStringLiteral("この名前では、このテストをすでに受けています。");
+    case ServerCause::TestNotClosed:
+      return QStringLiteral("テストはまだ締め切られていません。結果は先生が公開します。");
+    case ServerCause::TestClosed:
+      return QStringLiteral("テストは締め切られました。この解答は記録されません。");
+    case ServerCause::NoOpenTest:
+      return QStringLiteral("この問題集はテストとして出題されていません。");
     case ServerCause::Server:
       break;
   }

@@ -25,6 +25,14 @@ enum class ServerCause {
   TooLong,          // a name or text too long for its column
   UnknownUser,      // no user with that number
   BadValue,         // a value the server refuses (seconds, rows of a book)
+  NameRefused,      // a name with a control character, a direction mark or no code page 932 form
+  LimitReached,  // a limit of the server (users or quizzes per login and hour, unfinished quizzes)
+  Busy,          // the server gave up waiting for a lock or for the statement
+  // Tests ("テストとして出題").
+  TestTaken,      // the user name has finished a quiz of this test already
+  TestNotClosed,  // no review before the teacher closes the test
+  TestClosed,     // the test was closed before this answer
+  NoOpenTest,     // the book is not being given as a test
   // Anything else the server reports.
   Server,
 };

@@ -5,10 +5,13 @@
 
 #include "BookPath.h"
 #include "FolderImport.h"
+#include "LoginRoles.h"
 #include "PgConnection.h"
 #include "ServerError.h"
 #include "ServerSchema.h"
 #include "Settings.h"
+#include "StoreError.h"
+#include "WordInput.h"
 
 namespace ServerCommands {
 namespace {
@@ -30,7 +33,42 @@ void serverInit(const QString& connection) {
               .arg(installed.to));
   print(
       QStringLiteral("ロール korubera_learner と korubera_teacher があります。"
-                     "教室の PC のログインロールを korubera_learner に入れてください。"));
+                     "ログインロールは korubera-setup server-add-login で作ってください。"));
+  for (const LoginRoles::Group group : {LoginRoles::Group::Learner, LoginRoles::Group::Teacher}) {
+    const QStringList logins = LoginRoles::loginsIn(admin, group);
+    print(QStringLiteral("%1 のログインロールに設定する値: %2")
+              .arg(LoginRoles::groupRole(group), LoginRoles::settingsText(group)));
+    for (const QString& login : logins) {
+      LoginRoles::applySettings(admin, login, group);
+      print(QStringLiteral("  設定しました: %1").arg(login));
+    }
+    if (logins.isEmpty()) print(QStringLiteral("  (ログインロールはまだありません)"));
+  }
+}
+
+void serverAddLogin(const QString& connection, const QString& name, const QString& groupOption) {
+  LoginRoles::Group group;
+  if (groupOption == QLatin1String("--learner"))
+    group = LoginRoles::Group::Learner;
+  else if (groupOption == QLatin1String("--teacher"))
+    group = LoginRoles::Group::Teacher;
+  else
+    throw StoreError(StoreCause::BadValue,
+                     QStringLiteral("--learner か --teacher を指定してください。"));
+  if (!LoginRoles::validName(name))
+    throw ServerError(ServerCause::BadValue,
+                      QStringLiteral("ログインロールの名前「%1」は使えません").arg(name));
+  PgConnection admin(connection);
+  const QString password = WordInput::ask(QStringLiteral("%1 のパスワード: ").arg(name));
+  if (password.isEmpty())
+    throw StoreError(StoreCause::BadValue, QStringLiteral("パスワードが空です。"));
+  if (WordInput::ask(QStringLiteral("もう一度: ")) != password)
+    throw StoreError(StoreCause::BadValue, QStringLiteral("二つのパスワードが違います。"));
+  LoginRoles::create(admin, name, group, password.toUtf8());
+  print(QStringLiteral("ログインロール %1 を %2 に作りました (パスワードは SCRAM-SHA-256 の"
+                       "検証子だけを送りました)。")
+            .arg(name, LoginRoles::groupRole(group)));
+  print(QStringLiteral("設定: %1").arg(LoginRoles::settingsText(group)));
 }
 
 void serverImport(const QString& folder, const QString& connection) {

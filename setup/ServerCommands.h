@@ -8,8 +8,15 @@
 namespace ServerCommands {
 
 // korubera-setup server-init CONNECTION: creates or upgrades the classroom
-// schema and its roles on the server.
+// schema and its roles on the server, and gives every login role already in
+// korubera_learner or korubera_teacher its group's settings (LoginRoles);
+// prints what it set.
 void serverInit(const QString& connection);
+
+// korubera-setup server-add-login CONNECTION NAME --learner|--teacher:
+// creates the login role NAME in the group with its settings; the password
+// is asked twice without echo, and only its SCRAM verifier is sent.
+void serverAddLogin(const QString& connection, const QString& name, const QString& groupOption);
 
 // korubera-setup server-import FOLDER [CONNECTION]: moves the data folder's
 // users and results onto the server. Without CONNECTION, the folder's

@@ -23,6 +23,10 @@ const char kUsage[] =
     "      合言葉を変更し、テンプレート、サンプル問題集と指定した問題集を保護し直します。\n"
     "  korubera-setup server-init <接続文字列>\n"
     "      教室用サーバー (PostgreSQL) のデータベースとロールを準備・更新します。\n"
+    "      いまあるログインロールには、時間切れの設定をし直します。\n"
+    "  korubera-setup server-add-login <接続文字列> <ロール名> --learner|--teacher\n"
+    "      PC (またはクラス) ごと、先生ごとのログインロールを作ります。パスワードは\n"
+    "      表示せずに二度たずね、SCRAM-SHA-256 の検証子だけをサーバーに送ります。\n"
     "  korubera-setup server-import <フォルダ> [接続文字列]\n"
     "      データフォルダのユーザーと結果をサーバーに移します。二度実行しても重複しません。\n"
     "      接続文字列がなければ <フォルダ>/korubera.ini の [Server] Connection を使います。\n";
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
       SetupCommands::changeWord(args[1], args.mid(2));
     else if (command == QLatin1String("server-init") && args.size() == 2)
       ServerCommands::serverInit(args[1]);
+    else if (command == QLatin1String("server-add-login") && args.size() == 4)
+      ServerCommands::serverAddLogin(args[1], args[2], args[3]);
     else if (command == QLatin1String("server-import") && args.size() <= 3)
       ServerCommands::serverImport(args[1], args.value(2));
     else if (command == QLatin1String("import-book"))

@@ -8,6 +8,7 @@
 #include "Cp932.h"
 #include "MaintenanceWord.h"
 #include "QuizFixture.h"
+#include "TextRules.h"
 
 namespace {
 
@@ -163,6 +164,32 @@ TEST_F(Login, ANameWithoutACodePage932FormIsRefused) {
   ASSERT_EQ(dialogs.messages().size(), 1);
   EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Error);
   EXPECT_EQ(dialogs.messages().front().text, cp932::unmappableMessage(U'😀'));
+}
+
+// Names that would read otherwise on screen, in the reports or in their CSV
+// files than they are stored.
+TEST_F(Login, ANameWithAControlCharacterOrDirectionMarkIsRefusedAndNeverStored) {
+  const struct {
+    QString name;
+    char32_t refused;
+  } cases[] = {
+      {QStringLiteral("山田\n花子"), U'\n'}, {QStringLiteral("山田\r"), U'\r'},
+      {QStringLiteral("\t山田"), U'\t'},     {QString(QChar(0)) + QStringLiteral("a"), 0},
+      {QStringLiteral("a\u001Bb"), 0x1B},    {QStringLiteral("a\u007F"), 0x7F},
+      {QStringLiteral("a\u0085"), 0x85},     {QStringLiteral("\u202E林"), 0x202E},
+      {QStringLiteral("林\u2066"), 0x2066},  {QStringLiteral("林\u200F"), 0x200F},
+      {QStringLiteral("林\u061C"), 0x061C},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::number(uint(c.refused), 16).toStdString());
+    dialogs.clear();
+    login(c.name);
+    EXPECT_EQ(quizShows.count, 0);
+    EXPECT_EQ(userRows(), 0);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Error);
+    EXPECT_EQ(dialogs.messages().front().text, TextRules::forbiddenMessage(c.refused));
+  }
 }
 
 TEST_F(Login, AStoreErrorReachesTheExceptionBoxAndNoQuizStarts) {

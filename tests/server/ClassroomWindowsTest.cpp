@@ -4,6 +4,8 @@
 // the maintenance window and reads the server's results in the reports.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "ClassroomFixture.h"
 #include "DBGrid.h"
@@ -116,6 +119,70 @@ TEST_F(ClassroomTest, LearnerTakesAQuizOnTheServerThroughTheWindows) {
             folder.exeFolder() + QStringLiteral("サンプル問題集.kqb"));
 }
 
+// A book given as a test: the feedback tells only that the answer was
+// recorded, the counts and the explanation stay hidden, the end message
+// tells no rate, and no mistakes are reviewed.
+TEST_F(ClassroomTest, ATestTellsTheLearnerOnlyThatEachAnswerWasRecorded) {
+  publish(QStringLiteral("理科"), 2);
+  ClassroomClient(teacher_).openTest(QStringLiteral("理科"));
+  setServer(QStringLiteral("Connection"), learner_);
+  Settings(folder.settingsFile()).setReviewMistakes(true);
+  startProgram();
+  chooseBook(QStringLiteral("理科"));
+
+  QList<ServerFeedback> feedback;
+  QStringList counts;
+  bool explanationShown = false;
+  // Any review of mistakes is noted and closed as soon as it shows.
+  struct ReviewWatch : QObject {
+    bool shown = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("FormReview")) {
+        shown = true;
+        QTimer::singleShot(0, static_cast<QDialog*>(watched), &QDialog::reject);
+      }
+      return false;
+    }
+  } reviewWatch;
+  qApp->installEventFilter(&reviewWatch);
+  login(QStringLiteral("太郎"), [&](QWidget* formQ) {
+    for (int place = 1; place <= 2; ++place) {
+      // Wrong on purpose: the window must not tell.
+      const int wrong = rightButton(place) % 3 + 1;
+      ModalDriver::whenShown(QStringLiteral("FormRes"), [&](QWidget* dialog) {
+        ServerFeedback told{true, dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+                            dialog->findChild<QLabel*>(QStringLiteral("LabelMark"))->text()};
+        feedback << told;
+        counts << formQ->findChild<QLineEdit*>(QStringLiteral("EditCor"))->text() + '/' +
+                      formQ->findChild<QLineEdit*>(QStringLiteral("EditMis"))->text();
+        explanationShown |= formQ->findChild<QLabel*>(QStringLiteral("LabelANS"))->isVisible();
+        QTest::keyClick(dialog, Qt::Key_Return);
+      });
+      QTest::keyClick(formQ, Qt::Key(Qt::Key_1 + wrong - 1));
+    }
+  });
+  ASSERT_EQ(feedback.size(), 2);
+  for (const ServerFeedback& told : feedback) {
+    EXPECT_EQ(told.verdict, QStringLiteral("解答を記録しました。"));
+    EXPECT_EQ(told.mark, QString());
+  }
+  EXPECT_EQ(counts, (QStringList{QStringLiteral("－/－"), QStringLiteral("－/－")}));
+  EXPECT_FALSE(explanationShown);
+  qApp->removeEventFilter(&reviewWatch);
+  EXPECT_FALSE(reviewWatch.shown);
+  EXPECT_EQ(dialogs.messageTexts(),
+            QStringList{QStringLiteral(
+                "終わりです。お疲れさま。\n解答を記録しました。結果は先生が公開します。")});
+  EXPECT_EQ(count("SELECT count(*) FROM korubera.results WHERE rate = 0"), 1);
+
+  // The same name may not take the test again.
+  dialogs.clear();
+  login(QStringLiteral("太郎"), [](QWidget*) {});
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].text.startsWith(serverCauseText(ServerCause::TestTaken)))
+      << dialogs.messages()[0].text.toStdString();
+}
+
 TEST_F(ClassroomTest, LoginOnAnUnreachableServerTellsSoWithinSeconds) {
   // A port where nothing listens.
   setServer(QStringLiteral("Connection"),
@@ -208,6 +275,49 @@ TEST_F(PublishTest, PublishesTheCurrentBookAndAsksBeforeReplacingIt) {
   ASSERT_EQ(dialogs.messages().size(), 2);
   EXPECT_EQ(dialogs.messages()[1].text, QStringLiteral("問題集「理科」の 2 問を公開しました。"));
   EXPECT_EQ(publishedQuestions().size(), 2);
+  EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
+// "テストとして出題" beside the publish button, "テストの締め切り" beside it,
+// both below the other buttons.
+TEST_F(PublishTest, PublishesAsATestAndClosesTheTestAfterAsking) {
+  setServer(QStringLiteral("TeacherConnection"), teacher_);
+  useBook(2);
+  auto* check = form->findChild<QCheckBox*>(QStringLiteral("CheckTest"));
+  auto* close = form->findChild<QPushButton*>(QStringLiteral("ButtonCloseTest"));
+  ASSERT_TRUE(check && close);
+  EXPECT_EQ(check->text(), QStringLiteral("テストとして出題"));
+  EXPECT_EQ(close->text(), QStringLiteral("テストの締め切り"));
+  EXPECT_EQ(close->geometry(), QRect(248, 376, 137, 33));
+  EXPECT_GE(check->geometry().top(), 376 + 33);
+  EXPECT_GE(form->height(), check->geometry().bottom());
+  EXPECT_TRUE(check->isEnabled() && close->isEnabled());
+
+  check->setChecked(true);
+  QTest::mouseClick(publishButton(), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_TRUE(dialogs.messages()[0].text.startsWith(
+      QStringLiteral("問題集「理科」の 2 問を公開しました。\nテストとして出題しました。")));
+  EXPECT_TRUE(ClassroomClient(teacher_).testOpen(QStringLiteral("理科")));
+
+  // "いいえ" leaves it open; "はい" closes it.
+  dialogs.clear();
+  dialogs.answerMessage(BoxButton::No);
+  QTest::mouseClick(close, Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages()[0].defaultButton, BoxButton::No);
+  EXPECT_TRUE(ClassroomClient(teacher_).testOpen(QStringLiteral("理科")));
+  dialogs.clear();
+  dialogs.answerMessage(BoxButton::Yes);
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_EQ(dialogs.messageTexts().value(1),
+            QStringLiteral("問題集「理科」のテストを締め切りました (結果 0 件)。"));
+  EXPECT_FALSE(ClassroomClient(teacher_).testOpen(QStringLiteral("理科")));
+  // Nothing open to close.
+  dialogs.clear();
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_EQ(dialogs.messageTexts(),
+            QStringList{QStringLiteral("問題集「理科」はテストとして出題されていません。")});
   EXPECT_TRUE(dialogs.scriptUsedUp());
 }
 

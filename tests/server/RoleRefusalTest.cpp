@@ -28,6 +28,8 @@ const QList<std::pair<QString, QString>> kTables = {
     {QStringLiteral("answers"), QStringLiteral("is_right")},
     {QStringLiteral("results"), QStringLiteral("rate")},
     {QStringLiteral("schema_version"), QStringLiteral("version")},
+    {QStringLiteral("limits"), QStringLiteral("value")},
+    {QStringLiteral("tests"), QStringLiteral("closed_at")},
 };
 
 // Every statement that reads or writes a table directly.
@@ -90,6 +92,9 @@ TEST_F(RoleRefusal, LearnerCannotCallTeacherOrOwnerFunctionsNorBecomeTheOwner) {
            "SELECT korubera_api.publish_book('本', '[]')",
            "SELECT * FROM korubera.import_folder('[]', '[]')",
            "SELECT korubera.quiz_rate(1, 1)",
+           "SELECT korubera_api.open_test('本')",
+           "SELECT korubera_api.close_test('本')",
+           "SELECT korubera.checked_name('x', 20)",
            "SET ROLE korubera_owner",
            "SET ROLE korubera_teacher",
            "CREATE TABLE korubera_api.notes (a integer)",
@@ -151,6 +156,7 @@ TEST_F(RoleRefusal, TeacherReadsTheViewsAndWritesOnlyByPublishing) {
   for (const char* sql : {
            "SELECT korubera_api.register_user('七郎')",
            "SELECT * FROM korubera_api.start_quiz(1, '本')",
+           "SELECT * FROM korubera_api.test_review(gen_random_uuid())",
            "SELECT * FROM korubera.import_folder('[]', '[]')",
            "INSERT INTO korubera_report.\"Krecord\" VALUES (1, '本', 100, now())",
            "DELETE FROM korubera_report.\"Krecord\"",

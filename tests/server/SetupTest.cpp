@@ -117,6 +117,40 @@ TEST_F(ServerInit, OlderSchemaIsUpgradedAndNewerRefused) {
   EXPECT_EQ(count(fresh, "SELECT max(version) FROM korubera.schema_version"), known + 1);
 }
 
+// A database set up by each earlier version, with a user, a published book
+// and a quiz half answered, is upgraded to the newest, keeps its data, and
+// the quiz goes on to its result.
+TEST_F(ServerInit, EveryEarlierVersionIsUpgradedWithItsData) {
+  const std::vector<SchemaFile>& files = schemaFiles();
+  for (int version = 1; version < ServerSchema::knownVersion(); ++version) {
+    SCOPED_TRACE(version);
+    std::vector<SchemaFile> older;
+    for (const SchemaFile& file : files)
+      if (QByteArray(file.name).left(3).toInt() <= version) older.push_back(file);
+    PgConnection admin(TestCluster::connection(createDatabase()));
+    EXPECT_EQ(ServerSchema::install(admin, older).to, version);
+    admin.exec(
+        "SELECT korubera_api.publish_book('本', '[{\"QuestionID\": 1, \"Question\": \"問1\","
+        " \"Correct\": \"正\", \"Mistake1\": \"誤1\", \"Mistake2\": \"誤2\"},"
+        " {\"QuestionID\": 2, \"Question\": \"問2\", \"Correct\": \"正\","
+        " \"Mistake1\": \"誤1\", \"Mistake2\": \"誤2\"}]')");
+    const qint64 user = admin.exec("SELECT korubera_api.register_user('太郎')").toInt(0, 0);
+    const QUuid token =
+        admin.exec("SELECT token FROM korubera_api.start_quiz($1, '本')", {pgInt(user)})
+            .toUuid(0, 0);
+    admin.exec("SELECT * FROM korubera_api.answer($1, 1, 1, 1.0)", {pgUuid(token)});
+
+    const ServerSchema::Installed upgraded = ServerSchema::install(admin);
+    EXPECT_EQ(upgraded.from, version);
+    EXPECT_EQ(upgraded.to, ServerSchema::knownVersion());
+    admin.exec("SELECT * FROM korubera_api.answer($1, 2, 1, 1.0)", {pgUuid(token)});
+    const PgResult result =
+        admin.exec("SELECT question_count FROM korubera_api.finish($1)", {pgUuid(token)});
+    EXPECT_EQ(result.toInt(0, 0), 2);
+    EXPECT_EQ(admin.exec("SELECT korubera_api.register_user('太郎')").toInt(0, 0), user);
+  }
+}
+
 // A data folder with users and results, made with the store's own tables.
 class ServerImport : public ServerTest {
  protected:
@@ -223,10 +257,12 @@ struct CommandRun {
   QString err;
 };
 
-// The real korubera-setup.
-CommandRun setupCommand(const QStringList& args) {
+// The real korubera-setup, with `input` on its standard input.
+CommandRun setupCommand(const QStringList& args, const QByteArray& input = {}) {
   QProcess process;
   process.start(QStringLiteral(KORUBERA_SETUP), args);
+  process.write(input);
+  process.closeWriteChannel();
   EXPECT_TRUE(process.waitForFinished(60000));
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           QString::fromUtf8(process.readAllStandardOutput()),
@@ -265,3 +301,64 @@ TEST_F(ServerImport, TheSetUpCommandInitialisesAndMovesInTwiceWithoutDuplicates)
   EXPECT_NE(bad.exitCode, 0);
   EXPECT_FALSE(bad.err.isEmpty());
 }
+
+namespace {
+
+QString shownSetting(const QString& connection, const char* setting) {
+  PgConnection login(connection);
+  return login.exec(QByteArray("SHOW ").append(setting).constData()).text(0, 0);
+}
+
+class ServerLogins : public ServerTest {};
+
+// One login role per PC, made by the set-up command with the group's time
+// limits; server-init gives the limits to logins made by hand and says so.
+TEST_F(ServerLogins, AddLoginMakesARoleWithItsSettingsAndServerInitSaysWhatItSet) {
+  const QString suffix = database_.mid(9);
+  const QString pc = QStringLiteral("pc7_") + suffix;
+  const CommandRun added =
+      setupCommand({QStringLiteral("server-add-login"), admin_, pc, QStringLiteral("--learner")},
+                   "secret-1\nsecret-1\n");
+  ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+  EXPECT_TRUE(added.out.contains(pc));
+  EXPECT_TRUE(added.out.contains(QStringLiteral("lock_timeout=5s")));
+  EXPECT_FALSE(added.out.contains(QStringLiteral("secret-1")));
+  EXPECT_EQ(shownSetting(TestCluster::connection(database_, pc), "statement_timeout"),
+            QStringLiteral("10s"));
+
+  const QString teacher = QStringLiteral("t7_") + suffix;
+  EXPECT_EQ(setupCommand(
+                {QStringLiteral("server-add-login"), admin_, teacher, QStringLiteral("--teacher")},
+                "secret-2\nsecret-2\n")
+                .exitCode,
+            0);
+  EXPECT_EQ(shownSetting(TestCluster::connection(database_, teacher), "lock_timeout"),
+            QStringLiteral("10s"));
+
+  // Passwords that differ, or a name no login may have: nothing is made.
+  const QString other = QStringLiteral("pc8_") + suffix;
+  const CommandRun differ =
+      setupCommand({QStringLiteral("server-add-login"), admin_, other, QStringLiteral("--learner")},
+                   "one\ntwo\n");
+  EXPECT_NE(differ.exitCode, 0);
+  EXPECT_FALSE(differ.err.isEmpty());
+  EXPECT_NE(setupCommand({QStringLiteral("server-add-login"), admin_, QStringLiteral("Bad Name"),
+                          QStringLiteral("--learner")},
+                         "x\nx\n")
+                .exitCode,
+            0);
+  PgConnection admin(admin_);
+  EXPECT_EQ(
+      admin.exec("SELECT count(*) FROM pg_roles WHERE rolname = $1", {pgText(other)}).toInt(0, 0),
+      0);
+
+  EXPECT_EQ(shownSetting(learner_, "lock_timeout"), QStringLiteral("0"));
+  const CommandRun init = setupCommand({QStringLiteral("server-init"), admin_});
+  ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+  EXPECT_TRUE(init.out.contains(QStringLiteral("idle_in_transaction_session_timeout=30s")));
+  EXPECT_TRUE(init.out.contains(learner_.section(QStringLiteral("user="), 1)));
+  EXPECT_EQ(shownSetting(learner_, "lock_timeout"), QStringLiteral("5s"));
+  EXPECT_EQ(shownSetting(learner_, "idle_in_transaction_session_timeout"), QStringLiteral("30s"));
+}
+
+}  // namespace
