@@ -47,5 +47,8 @@ ClassroomClient& ConnectionPool::Lease::client() {
   // Only the holder of the lease touches its slot, so no lock is needed here.
   std::unique_ptr<ClassroomClient>& client = pool_->clients_[slot_];
   if (!client) client = std::make_unique<ClassroomClient>(pool_->connectionString_);
+  // A learner waiting for a page is told within seconds that the server does
+  // not answer; the connection (new after a break) gets the shorter wait.
+  client->connection().setReplyTimeout(kReplyTimeout);
   return *client;
 }

@@ -15,6 +15,9 @@ class ClassroomClient;
 // connection that broke connects again on its next call.
 class ConnectionPool {
  public:
+  // How long a call waits for the server's reply before it gives up.
+  static constexpr std::chrono::milliseconds kReplyTimeout{4000};
+
   class Lease {
    public:
     Lease(ConnectionPool& pool, std::size_t slot) : pool_(&pool), slot_(slot) {}
