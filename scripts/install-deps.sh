@@ -13,6 +13,7 @@ packages=(
   postgresql-15 libpq-dev libcpp-httplib-dev
   librsvg2-bin desktop-file-utils appstream man-db
   dpkg-dev file x11-utils
+  chromium
 )
 
 missing=()

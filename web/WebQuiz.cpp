@@ -89,6 +89,12 @@ WebResponse WebQuiz::route(const WebRequest& request) {
   if (!fieldsBounded(request))
     return page(WebPages::error(QStringLiteral("エラー"), kBadRequest), 400);
 
+  if (path == QLatin1String("/favicon.ico") && get) {
+    // Browsers ask for it on their own; there is none, and that is no error.
+    WebResponse none;
+    none.status = 204;
+    return none;
+  }
   if (path.startsWith(QLatin1String("/static/"))) {
     if (!get) return errorResponse(405);
     return staticFile(path);
