@@ -10,9 +10,10 @@ packages=(
   fonts-ipafont-gothic fonts-noto-cjk
   xvfb xauth imagemagick sqlite3 poppler-utils
   clang libclang-rt-14-dev clang-format git
-  postgresql-15 libpq-dev
+  postgresql-15 libpq-dev libcpp-httplib-dev
   librsvg2-bin desktop-file-utils appstream man-db
   dpkg-dev file x11-utils
+  chromium
 )
 
 missing=()

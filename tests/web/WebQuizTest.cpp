@@ -1,0 +1,409 @@
+// The learner's quiz in a browser, driven through WebQuiz without HTTP on a
+// real classroom server: the pages, what they record, and what they never
+// show or record.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <thread>
+
+#include "ClassroomClient.h"
+#include "ConnectionPool.h"
+#include "Html.h"
+#include "TestCluster.h"
+#include "WebBrowser.h"
+#include "WebQuiz.h"
+
+using namespace Classroom;
+
+namespace {
+
+// Right answers and explanations are strings found nowhere else, so a page
+// that holds one gives it away.
+QList<BookRow> uniqueBook(int count) {
+  QList<BookRow> rows;
+  for (int i = 1; i <= count; ++i) {
+    const QString n = QString::number(i);
+    rows.append({i, QStringLiteral("QUESTION-%1 の問い").arg(n),
+                 QStringLiteral("RIGHT-%1-正解").arg(n), QStringLiteral("WRONG-A-%1").arg(n),
+                 QStringLiteral("WRONG-B-%1").arg(n),
+                 QStringLiteral("EXPLANATION-%1 の解説").arg(n)});
+  }
+  return rows;
+}
+
+// The texts of the page's three answer buttons, in order.
+QStringList buttonTexts(const QString& html) {
+  static const QRegularExpression button(
+      QStringLiteral("<button type=\"submit\" name=\"choice\" value=\"(\\d)\" class=\"answer\" "
+                     "data-key=\"\\1\"><span class=\"key\">\\1</span> ([^<]*)</button>"));
+  QStringList texts;
+  for (auto it = button.globalMatch(html); it.hasNext();) texts << it.next().captured(2);
+  return texts;
+}
+
+int buttonOf(const QString& html, const QString& text) {
+  return int(buttonTexts(html).indexOf(Html::escape(text))) + 1;
+}
+
+}  // namespace
+
+class WebQuizTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    pool_ = std::make_unique<ConnectionPool>(learner_, 2);
+    quiz_ = std::make_unique<WebQuiz>(*pool_);
+  }
+
+  void publish(const QString& name, const QList<BookRow>& rows) {
+    ClassroomClient teacher(teacher_);
+    ASSERT_EQ(teacher.publishBook(name, rows), rows.size());
+  }
+
+  // Opens the book's name page and logs in; leaves the browser on the first question.
+  void login(WebBrowser& browser, const QString& book, const QString& name) {
+    ASSERT_EQ(browser.get(QStringLiteral("/name"), {{QStringLiteral("book"), book}}).status, 200);
+    const WebResponse started = browser.post(
+        QStringLiteral("/start"), {{QStringLiteral("book"), book}, {QStringLiteral("name"), name}});
+    ASSERT_EQ(started.status, 303) << browser.html().toStdString();
+    ASSERT_EQ(started.header("Location"), "/quiz");
+    ASSERT_EQ(browser.follow(started).status, 200);
+  }
+
+  QList<AnswerRow> recorded(const QString& book) { return ClassroomClient(teacher_).answers(book); }
+
+  std::unique_ptr<ConnectionPool> pool_;
+  std::unique_ptr<WebQuiz> quiz_;
+};
+
+TEST_F(WebQuizTest, WholeQuizWithReviewAndPracticeNeverShowsAnAnswerBeforeItIsRecorded) {
+  const QList<BookRow> rows = uniqueBook(3);
+  publish(QStringLiteral("理科"), rows);
+  WebBrowser browser(*quiz_);
+
+  const WebResponse first = browser.get(QStringLiteral("/"));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("lang=\"ja\"")));
+  EXPECT_TRUE(browser.html().contains(
+      QStringLiteral("<a href=\"/name?book=%E7%90%86%E7%A7%91\">理科</a> <span>(3 問)</span>")))
+      << browser.html().toStdString();
+  EXPECT_EQ(first.header("Content-Security-Policy").contains("frame-ancestors 'none'"), true);
+  EXPECT_FALSE(first.header("Content-Security-Policy").contains("unsafe-inline"));
+  EXPECT_EQ(first.header("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(first.header("Referrer-Policy"), "no-referrer");
+
+  browser.get(QStringLiteral("/name"), {{QStringLiteral("book"), QStringLiteral("理科")}});
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("あなたの名前は？")));
+  const WebResponse started =
+      browser.post(QStringLiteral("/start"), {{QStringLiteral("book"), QStringLiteral("理科")},
+                                              {QStringLiteral("name"), QStringLiteral("太郎")}});
+  ASSERT_EQ(started.status, 303);
+  browser.follow(started);
+
+  // Right, wrong, right.
+  for (int i = 0; i < 3; ++i) {
+    const QString page = browser.html();
+    EXPECT_TRUE(page.contains(QStringLiteral("%1 / 3").arg(i + 1))) << page.toStdString();
+    EXPECT_TRUE(page.contains(rows[i].question));
+    // The right answer is one button among three, marked by nothing: the
+    // buttons differ only in their text and number, and no explanation or
+    // later question is on the page.
+    const QStringList texts = buttonTexts(page);
+    ASSERT_EQ(texts.size(), 3) << page.toStdString();
+    EXPECT_EQ(page.count(rows[i].correct), 1);
+    for (const BookRow& row : rows) EXPECT_FALSE(page.contains(row.explanation));
+    for (int later = i + 1; later < 3; ++later) EXPECT_FALSE(page.contains(rows[later].correct));
+
+    const int right = buttonOf(page, rows[i].correct);
+    ASSERT_GE(right, 1);
+    const int clicked = i == 1 ? right % 3 + 1 : right;
+    browser.postAndFollow(QStringLiteral("/answer"),
+                          {{QStringLiteral("place"), QString::number(i + 1)},
+                           {QStringLiteral("choice"), QString::number(clicked)}});
+    const QString verdict = browser.html();
+    EXPECT_TRUE(
+        verdict.contains(i == 1 ? QStringLiteral("残念！") : QStringLiteral("正解で～す。")));
+    EXPECT_TRUE(verdict.contains(i == 1 ? QStringLiteral("×") : QStringLiteral("○")));
+    EXPECT_TRUE(verdict.contains(QStringLiteral("正解は")));
+    EXPECT_TRUE(verdict.contains(rows[i].explanation));
+    browser.postAndFollow(QStringLiteral("/next"), {});
+  }
+
+  const QString end = browser.html();
+  EXPECT_TRUE(end.contains(QStringLiteral("終わりです。お疲れさま。")));
+  EXPECT_TRUE(end.contains(QStringLiteral("あなたの正解率は 66.7% でした。"))) << end.toStdString();
+  EXPECT_TRUE(end.contains(QStringLiteral("間違えた問題: 1 問")));
+  EXPECT_TRUE(end.contains(rows[1].correct));
+  EXPECT_TRUE(end.contains(QStringLiteral("間違えた問題をもう一度")));
+
+  // The teacher sees the web quiz as any other.
+  ClassroomClient teacher(teacher_);
+  const QList<ResultRow> results = teacher.results(QStringLiteral("理科"), ResultOrder::ByRate);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].userName, QStringLiteral("太郎"));
+  EXPECT_DOUBLE_EQ(results[0].rate, 66.7);
+  EXPECT_EQ(recorded(QStringLiteral("理科")).size(), 3);
+
+  // The practice of the mistake stores nothing.
+  browser.postAndFollow(QStringLiteral("/practice"), {});
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("1 / 1")));
+  EXPECT_TRUE(browser.html().contains(rows[1].question));
+  const int right = buttonOf(browser.html(), rows[1].correct);
+  browser.postAndFollow(QStringLiteral("/answer"),
+                        {{QStringLiteral("place"), QStringLiteral("1")},
+                         {QStringLiteral("choice"), QString::number(right)}});
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("正解で～す。")));
+  browser.postAndFollow(QStringLiteral("/next"), {});
+  EXPECT_TRUE(browser.html().contains(
+      QStringLiteral("この練習の正解率は 100% でした。(練習の結果は保存されません)")))
+      << browser.html().toStdString();
+  EXPECT_EQ(recorded(QStringLiteral("理科")).size(), 3);
+  EXPECT_EQ(teacher.results(QStringLiteral("理科"), ResultOrder::ByRate).size(), 1);
+
+  // The session ended with the quiz.
+  EXPECT_EQ(browser.get(QStringLiteral("/quiz")).status, 303);
+}
+
+TEST_F(WebQuizTest, ReloadBackButtonDoubleClickAndTwoTabsRecordEachAnswerOnce) {
+  const QList<BookRow> rows = uniqueBook(3);
+  publish(QStringLiteral("国語"), rows);
+  WebBrowser browser(*quiz_);
+  login(browser, QStringLiteral("国語"), QStringLiteral("花子"));
+  const QString question1 = browser.html();
+
+  // A double click: the same answer sent twice; the second one clicks another
+  // button. One answer is recorded, the first.
+  const QList<std::pair<QString, QString>> first = {
+      {QStringLiteral("place"), QStringLiteral("1")},
+      {QStringLiteral("choice"), QStringLiteral("1")}};
+  EXPECT_EQ(browser.post(QStringLiteral("/answer"), first).status, 303);
+  EXPECT_EQ(browser
+                .post(QStringLiteral("/answer"), {{QStringLiteral("place"), QStringLiteral("1")},
+                                                  {QStringLiteral("choice"), QStringLiteral("2")}})
+                .status,
+            303);
+  // A reload of the verdict shows the verdict again and records nothing.
+  browser.get(QStringLiteral("/quiz"));
+  browser.get(QStringLiteral("/quiz"));
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("正解は")));
+  QList<AnswerRow> answers = recorded(QStringLiteral("国語"));
+  ASSERT_EQ(answers.size(), 1);
+  EXPECT_EQ(answers[0].chosenPos, 1);
+
+  // "Next" clicked twice moves on once.
+  browser.post(QStringLiteral("/next"), {});
+  browser.postAndFollow(QStringLiteral("/next"), {});
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("2 / 3"))) << browser.html().toStdString();
+
+  // The back button's form of question 1, sent again while question 2 is
+  // shown, records nothing and shows question 2.
+  browser.postAndFollow(QStringLiteral("/answer"), first);
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("2 / 3")));
+  EXPECT_TRUE(browser.html().contains(rows[1].question));
+  EXPECT_EQ(recorded(QStringLiteral("国語")).size(), 1);
+
+  // The same answer from two tabs at once: one is recorded.
+  std::vector<std::thread> tabs;
+  for (const QString& choice : {QStringLiteral("1"), QStringLiteral("3")})
+    tabs.emplace_back([&, choice] {
+      WebRequest request;
+      request.method = "POST";
+      request.path = QStringLiteral("/answer");
+      request.sessionCookie = browser.cookie();
+      request.fields = {{QStringLiteral("place"), QStringLiteral("2")},
+                        {QStringLiteral("choice"), choice},
+                        {QStringLiteral("csrf"), QString::fromLatin1(browser.csrf())}};
+      EXPECT_EQ(quiz_->handle(request).status, 303);
+    });
+  for (std::thread& tab : tabs) tab.join();
+  answers = recorded(QStringLiteral("国語"));
+  ASSERT_EQ(answers.size(), 2);
+  EXPECT_EQ(answers[1].place, 2);
+
+  // Nothing was skipped: the next question is the third.
+  browser.postAndFollow(QStringLiteral("/next"), {});
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("3 / 3")));
+  EXPECT_TRUE(question1.contains(QStringLiteral("1 / 3")));
+}
+
+TEST_F(WebQuizTest, HostileTextsAreShownAsText) {
+  const QString hostile = QStringLiteral("<script>alert(1)</script>");
+  const QString book = QStringLiteral("<b>\"本\"&'x'</b>");
+  QList<BookRow> rows = uniqueBook(1);
+  rows[0].question = QStringLiteral("<img src=x onerror=alert(1)>");
+  rows[0].mistake1 = QStringLiteral("\"><script>alert(2)</script>");
+  publish(book, rows);
+
+  WebBrowser browser(*quiz_);
+  browser.get(QStringLiteral("/"));
+  EXPECT_TRUE(browser.html().contains(Html::escape(book)));
+  login(browser, book, hostile);
+  const QString page = browser.html();
+  // The name as stored: cut to the user table's 20 bytes.
+  EXPECT_TRUE(page.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/sc さん")))
+      << page.toStdString();
+  EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;")));
+  EXPECT_TRUE(page.contains(QStringLiteral("&quot;&gt;&lt;script&gt;alert(2)")));
+  EXPECT_TRUE(page.contains(QStringLiteral("&lt;b&gt;&quot;本&quot;&amp;&#39;x&#39;&lt;/b&gt;")));
+  for (const QString& raw :
+       {QStringLiteral("<script>alert"), QStringLiteral("<img"), QStringLiteral("<b>\"本")})
+    EXPECT_FALSE(page.contains(raw)) << raw.toStdString();
+  EXPECT_EQ(ClassroomClient(teacher_).userNames(), QStringList{hostile.left(20)});
+}
+
+TEST_F(WebQuizTest, BadRequestsGetAJapanesePageAndA4xxCode) {
+  publish(QStringLiteral("数学"), uniqueBook(2));
+  const QString tooLong(WebQuiz::kMaxFieldChars + 1, QLatin1Char('x'));
+  struct Case {
+    const char* what;
+    QByteArray method;
+    QString path;
+    QList<std::pair<QString, QString>> fields;
+    bool withCsrf;
+    int status;
+    QString shown;
+  };
+  const QList<Case> cases = {
+      {"unknown page",
+       "GET",
+       QStringLiteral("/nowhere"),
+       {},
+       true,
+       404,
+       QStringLiteral("このページはありません。")},
+      {"wrong method",
+       "PUT",
+       QStringLiteral("/"),
+       {},
+       true,
+       405,
+       QStringLiteral("リクエストが正しくありません。")},
+      {"unpublished book",
+       "GET",
+       QStringLiteral("/name"),
+       {{QStringLiteral("book"), QStringLiteral("ない本")}},
+       true,
+       404,
+       QStringLiteral("その問題集は公開されていません。")},
+      {"no CSRF token",
+       "POST",
+       QStringLiteral("/answer"),
+       {{QStringLiteral("place"), QStringLiteral("1")},
+        {QStringLiteral("choice"), QStringLiteral("1")}},
+       false,
+       403,
+       QStringLiteral("このページの期限が切れました。")},
+      {"button 4",
+       "POST",
+       QStringLiteral("/answer"),
+       {{QStringLiteral("place"), QStringLiteral("1")},
+        {QStringLiteral("choice"), QStringLiteral("4")}},
+       true,
+       400,
+       QStringLiteral("リクエストが正しくありません。")},
+      {"place not a number",
+       "POST",
+       QStringLiteral("/answer"),
+       {{QStringLiteral("place"), QStringLiteral("一")},
+        {QStringLiteral("choice"), QStringLiteral("1")}},
+       true,
+       400,
+       QStringLiteral("リクエストが正しくありません。")},
+      {"field too long",
+       "POST",
+       QStringLiteral("/answer"),
+       {{QStringLiteral("place"), tooLong}, {QStringLiteral("choice"), QStringLiteral("1")}},
+       true,
+       400,
+       QStringLiteral("リクエストが正しくありません。")},
+      {"static file not there",
+       "GET",
+       QStringLiteral("/static/../WebQuiz.cpp"),
+       {},
+       true,
+       404,
+       QStringLiteral("このページはありません。")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WebBrowser browser(*quiz_);
+    login(browser, QStringLiteral("数学"), QStringLiteral("次郎"));
+    WebRequest request;
+    request.method = c.method;
+    request.path = c.path;
+    request.fields = c.fields;
+    if (c.withCsrf)
+      request.fields.append({QStringLiteral("csrf"), QString::fromLatin1(browser.csrf())});
+    request.sessionCookie = browser.cookie();
+    const WebResponse response = quiz_->handle(request);
+    EXPECT_EQ(response.status, c.status);
+    const QString html = QString::fromUtf8(response.body);
+    EXPECT_TRUE(html.contains(QStringLiteral("lang=\"ja\"")));
+    EXPECT_TRUE(html.contains(c.shown)) << html.toStdString();
+    EXPECT_EQ(response.header("X-Content-Type-Options"), "nosniff");
+  }
+  // Nothing above recorded an answer.
+  EXPECT_TRUE(recorded(QStringLiteral("数学")).isEmpty());
+}
+
+TEST_F(WebQuizTest, NamesFollowTheDesktopLoginRules) {
+  publish(QStringLiteral("社会"), uniqueBook(1));
+  struct Case {
+    QString typed;
+    int status;
+    QString shown;  // on the page that follows
+  };
+  const QList<Case> cases = {
+      // A character without a code page 932 form is refused with the desktop's message.
+      {QStringLiteral("絵文字😀"), 400, QStringLiteral("シフトJISで表せないため使えません。")},
+      {QString(256, QLatin1Char('a')), 400, QStringLiteral("名前が長すぎます。")},
+      // An empty name is a name too.
+      {QString(), 303, QString()},
+      {QStringLiteral("山田　一郎"), 303, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    WebBrowser browser(*quiz_);
+    browser.get(QStringLiteral("/name"), {{QStringLiteral("book"), QStringLiteral("社会")}});
+    const WebResponse response = browser.post(
+        QStringLiteral("/start"),
+        {{QStringLiteral("book"), QStringLiteral("社会")}, {QStringLiteral("name"), c.typed}});
+    EXPECT_EQ(response.status, c.status);
+    if (c.status == 400) {
+      EXPECT_TRUE(browser.html().contains(c.shown)) << browser.html().toStdString();
+      EXPECT_TRUE(browser.html().contains(QStringLiteral("あなたの名前は？")));
+    }
+  }
+}
+
+TEST_F(WebQuizTest, LoginsPerAddressAreLimited) {
+  publish(QStringLiteral("英語"), uniqueBook(1));
+  WebQuiz::Options options;
+  options.loginsPerMinute = 2;
+  WebQuiz quiz(*pool_, options);
+  QList<int> statuses;
+  for (int i = 0; i < 3; ++i) {
+    WebBrowser browser(quiz, QStringLiteral("198.51.100.7"));
+    browser.get(QStringLiteral("/name"), {{QStringLiteral("book"), QStringLiteral("英語")}});
+    statuses << browser
+                    .post(QStringLiteral("/start"),
+                          {{QStringLiteral("book"), QStringLiteral("英語")},
+                           {QStringLiteral("name"), QStringLiteral("生徒")}})
+                    .status;
+  }
+  EXPECT_EQ(statuses, (QList<int>{303, 303, 429}));
+}
+
+TEST_F(WebQuizTest, ServerDownGivesAJapanesePageQuickly) {
+  // A port where nothing listens.
+  ConnectionPool pool(QStringLiteral("host=127.0.0.1 port=1 dbname=korubera user=nobody"), 1);
+  WebQuiz quiz(pool);
+  WebBrowser browser(quiz);
+  QElapsedTimer timer;
+  timer.start();
+  const WebResponse response = browser.get(QStringLiteral("/"));
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_EQ(response.status, 503);
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("教室のサーバーにつながりません")));
+}

@@ -1,0 +1,232 @@
+// The korubera-web executable itself, started on the loopback with a free
+// port and spoken to in plain HTTP over a socket, as a browser would.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "ClassroomClient.h"
+#include "TestCluster.h"
+
+using namespace Classroom;
+
+namespace {
+
+struct HttpReply {
+  int status = 0;
+  QMap<QByteArray, QByteArray> headers;  // names in lower case
+  QByteArray body;
+};
+
+int freePort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  return probe.serverPort();
+}
+
+// Sends `raw` as it stands and reads the reply until the server closes.
+HttpReply exchange(int port, const QByteArray& raw) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+  EXPECT_TRUE(socket.waitForConnected(5000));
+  socket.write(raw);
+  QByteArray data;
+  while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+    data += socket.readAll();
+  data += socket.readAll();
+  HttpReply reply;
+  const qsizetype end = data.indexOf("\r\n\r\n");
+  const QList<QByteArray> lines = data.left(end).split('\n');
+  if (lines.isEmpty()) return reply;
+  reply.status = lines[0].split(' ').value(1).toInt();
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const qsizetype colon = lines[i].indexOf(':');
+    if (colon > 0)
+      reply.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                           lines[i].mid(colon + 1).trimmed());
+  }
+  reply.body = data.mid(end + 4);
+  return reply;
+}
+
+HttpReply request(int port, const QByteArray& method, const QByteArray& path,
+                  const QByteArray& cookie = {}, const QByteArray& form = {}) {
+  QByteArray raw = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  if (!cookie.isEmpty()) raw += "Cookie: korubera_session=" + cookie + "\r\n";
+  if (method == "POST")
+    raw += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           QByteArray::number(form.size()) + "\r\n";
+  return exchange(port, raw + "\r\n" + form);
+}
+
+QByteArray csrfOf(const QByteArray& html) {
+  static const QRegularExpression field(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""));
+  return field.match(QString::fromUtf8(html)).captured(1).toLatin1();
+}
+
+}  // namespace
+
+class WebService : public ServerTest {
+ protected:
+  void TearDown() override {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      EXPECT_TRUE(process_.waitForFinished(10000));
+      EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
+    }
+  }
+
+  // Starts korubera-web and waits until it says where it listens.
+  void startService(const QStringList& arguments) {
+    process_.setReadChannel(QProcess::StandardError);
+    process_.start(QStringLiteral(KORUBERA_WEB), arguments);
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    QByteArray said;
+    while (!said.contains("http") && process_.waitForReadyRead(20000))
+      said += process_.readAllStandardError();
+    ASSERT_TRUE(said.contains("http://127.0.0.1:")) << said.toStdString();
+  }
+
+  QProcess process_;
+};
+
+TEST_F(WebService, ServesTheQuizOverPlainHttpOnTheLoopback) {
+  ClassroomClient(teacher_).publishBook(
+      QStringLiteral("理科"),
+      {{1, QStringLiteral("問1"), QStringLiteral("正1"), QStringLiteral("誤a"),
+        QStringLiteral("誤b"), QStringLiteral("解説1")}});
+  const int port = freePort();
+  startService({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                QStringLiteral("--connection"), learner_});
+
+  const HttpReply books = request(port, "GET", "/");
+  EXPECT_EQ(books.status, 200);
+  EXPECT_TRUE(QString::fromUtf8(books.body).contains(QStringLiteral("理科")));
+  EXPECT_TRUE(books.headers.value("content-security-policy").contains("frame-ancestors 'none'"));
+  EXPECT_EQ(books.headers.value("x-content-type-options"), "nosniff");
+  EXPECT_EQ(books.headers.value("referrer-policy"), "no-referrer");
+  EXPECT_TRUE(books.headers.value("content-type").startsWith("text/html; charset=utf-8"));
+
+  const HttpReply name =
+      request(port, "GET", "/name?book=" + QUrl::toPercentEncoding(QStringLiteral("理科")));
+  ASSERT_EQ(name.status, 200);
+  const QByteArray setCookie = name.headers.value("set-cookie");
+  EXPECT_TRUE(setCookie.contains("; HttpOnly")) << setCookie.toStdString();
+  EXPECT_TRUE(setCookie.contains("; SameSite=Strict"));
+  EXPECT_FALSE(setCookie.contains("Secure"));  // plain HTTP
+  const QByteArray cookie = setCookie.split(';').first().split('=').value(1);
+  const QByteArray csrf = csrfOf(name.body);
+  ASSERT_FALSE(csrf.isEmpty());
+
+  const HttpReply started =
+      request(port, "POST", "/start", cookie,
+              "csrf=" + csrf + "&book=" + QUrl::toPercentEncoding(QStringLiteral("理科")) +
+                  "&name=" + QUrl::toPercentEncoding(QStringLiteral("山田 太郎")));
+  EXPECT_EQ(started.status, 303) << started.body.toStdString();
+  EXPECT_EQ(started.headers.value("location"), "/quiz");
+  const HttpReply question = request(port, "GET", "/quiz", cookie);
+  EXPECT_EQ(question.status, 200);
+  EXPECT_TRUE(QString::fromUtf8(question.body).contains(QStringLiteral("1 / 1")));
+  EXPECT_TRUE(QString::fromUtf8(question.body).contains(QStringLiteral("山田 太郎 さん")));
+  EXPECT_EQ(ClassroomClient(teacher_).userNames(), QStringList{QStringLiteral("山田 太郎")});
+
+  const HttpReply style = request(port, "GET", "/static/web.css");
+  EXPECT_EQ(style.status, 200);
+  EXPECT_TRUE(style.headers.value("content-type").startsWith("text/css"));
+  const HttpReply script = request(port, "GET", "/static/web.js");
+  EXPECT_TRUE(script.headers.value("content-type").startsWith("text/javascript"));
+  EXPECT_TRUE(script.body.contains("keydown"));
+
+  // Bad requests: a Japanese page and a 4xx code, and the service goes on.
+  const HttpReply tooLarge = request(port, "POST", "/start", cookie, QByteArray(64 * 1024, 'a'));
+  EXPECT_EQ(tooLarge.status, 413);
+  EXPECT_TRUE(QString::fromUtf8(tooLarge.body).contains(QStringLiteral("大きすぎます")));
+  const HttpReply garbage = exchange(port, "NONSENSE\r\n\r\n");
+  EXPECT_GE(garbage.status, 400);
+  EXPECT_LT(garbage.status, 500);
+  EXPECT_EQ(request(port, "GET", "/nowhere").status, 404);
+  EXPECT_EQ(request(port, "GET", "/").status, 200);
+}
+
+TEST_F(WebService, OneSlowClientDoesNotStallTheOthers) {
+  const int port = freePort();
+  startService({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                QStringLiteral("--connection"), learner_});
+  // A client that sends half a request and waits.
+  QTcpSocket slow;
+  slow.connectToHost(QHostAddress::LocalHost, quint16(port));
+  ASSERT_TRUE(slow.waitForConnected(5000));
+  slow.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  ASSERT_TRUE(slow.waitForBytesWritten(5000));
+  EXPECT_EQ(request(port, "GET", "/").status, 200);
+  EXPECT_EQ(request(port, "GET", "/static/web.css").status, 200);
+  // Served while the slow one still holds its connection: it was not queued
+  // behind it.
+  EXPECT_EQ(slow.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(WebService, PlainHttpOnAnAddressOtherThanTheLoopbackIsRefusedUnlessAllowed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto writeIni = [&](const QString& file, const QString& body) {
+    QFile ini(dir.filePath(file));
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(body.toUtf8());
+    return ini.fileName();
+  };
+  const int port = freePort();
+  const QString connection = QStringLiteral("connection=\"%1\"\n").arg(learner_);
+  struct Case {
+    const char* what;
+    QStringList arguments;
+    bool refused;
+  };
+  const QList<Case> cases = {
+      {"--listen on every address",
+       {QStringLiteral("--listen"), QStringLiteral("0.0.0.0:%1").arg(port),
+        QStringLiteral("--connection"), learner_},
+       true},
+      {"settings without plain_http",
+       {QStringLiteral("--config"),
+        writeIni(QStringLiteral("a.ini"),
+                 QStringLiteral("[web]\naddress=0.0.0.0\nport=%1\n").arg(port) + connection)},
+       true},
+      {"a password in the connection",
+       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+        QStringLiteral("--connection"), learner_ + QStringLiteral(" password=secret")},
+       true},
+      {"settings that allow plain HTTP",
+       {QStringLiteral("--config"),
+        writeIni(QStringLiteral("b.ini"),
+                 QStringLiteral("[web]\naddress=0.0.0.0\nport=%1\nplain_http=true\n").arg(port) +
+                     connection)},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QProcess service;
+    service.setReadChannel(QProcess::StandardError);
+    service.start(QStringLiteral(KORUBERA_WEB), c.arguments);
+    ASSERT_TRUE(service.waitForStarted(5000));
+    if (c.refused) {
+      ASSERT_TRUE(service.waitForFinished(20000));
+      EXPECT_EQ(service.exitCode(), 2);
+      const QString said = QString::fromUtf8(service.readAllStandardError());
+      EXPECT_FALSE(said.isEmpty());
+      EXPECT_FALSE(said.contains(QStringLiteral("secret")));
+    } else {
+      QByteArray said;
+      while (!said.contains("http://") && service.waitForReadyRead(20000))
+        said += service.readAllStandardError();
+      EXPECT_TRUE(said.contains("http://0.0.0.0:")) << said.toStdString();
+      EXPECT_EQ(request(port, "GET", "/").status, 200);
+      service.terminate();
+      EXPECT_TRUE(service.waitForFinished(10000));
+      EXPECT_EQ(service.exitCode(), 0);
+    }
+  }
+}

@@ -1,0 +1,138 @@
+#include "WebPages.h"
+
+#include "Html.h"
+
+using Html::escape;
+
+namespace WebPages {
+
+namespace {
+
+QString csrfField(const QByteArray& csrf) {
+  return QStringLiteral("<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n")
+      .arg(escape(QString::fromLatin1(csrf)));
+}
+
+QString homeLink() { return QStringLiteral("<p><a href=\"/\">問題集の一覧へ</a></p>\n"); }
+
+}  // namespace
+
+QString books(const QList<Classroom::PublishedBook>& books) {
+  QString body = QStringLiteral("<h1>問題集</h1>\n");
+  if (books.isEmpty()) {
+    body += QStringLiteral("<p>公開されている問題集はありません。</p>\n");
+  } else {
+    body += QStringLiteral("<ul class=\"books\">\n");
+    for (const Classroom::PublishedBook& book : books)
+      body += QStringLiteral("<li><a href=\"/name?book=%1\">%2</a> <span>(%3 問)</span></li>\n")
+                  .arg(Html::queryValue(book.name), escape(book.name),
+                       QString::number(book.questionCount));
+    body += QStringLiteral("</ul>\n");
+  }
+  return Html::page(QStringLiteral("問題集"), body);
+}
+
+QString nameForm(const QString& bookName, const QByteArray& csrf, const QString& message,
+                 const QString& typed) {
+  QString body = QStringLiteral("<h1>%1</h1>\n").arg(escape(bookName));
+  if (!message.isEmpty())
+    body += QStringLiteral("<p class=\"message\" role=\"alert\">%1</p>\n").arg(escape(message));
+  body += QStringLiteral(
+              "<form method=\"post\" action=\"/start\">\n%1"
+              "<input type=\"hidden\" name=\"book\" value=\"%2\">\n"
+              "<p><label for=\"name\">あなたの名前は？</label></p>\n"
+              "<p><input id=\"name\" name=\"name\" type=\"text\" maxlength=\"255\" "
+              "autocomplete=\"off\" value=\"%3\" autofocus></p>\n"
+              "<p><button type=\"submit\">はじめる</button></p>\n</form>\n")
+              .arg(csrfField(csrf), escape(bookName), escape(typed));
+  body += homeLink();
+  return Html::page(QStringLiteral("ログイン"), body);
+}
+
+QString question(const QString& bookName, const QString& userName, const Classroom::Question& shown,
+                 const QString& action, const QByteArray& csrf) {
+  QString body = QStringLiteral(
+                     "<p class=\"book\">%1 <span class=\"learner\">%2 さん</span></p>\n"
+                     "<p class=\"count\">%3 / %4</p>\n")
+                     .arg(escape(bookName), escape(userName), QString::number(shown.place),
+                          QString::number(shown.count));
+  body += QStringLiteral("<h1 class=\"question\">%1</h1>\n").arg(escape(shown.text));
+  body += QStringLiteral(
+              "<form method=\"post\" action=\"%1\" class=\"answers\">\n%2"
+              "<input type=\"hidden\" name=\"place\" value=\"%3\">\n")
+              .arg(escape(action), csrfField(csrf), QString::number(shown.place));
+  for (int pos = 1; pos <= 3; ++pos)
+    body += QStringLiteral(
+                "<button type=\"submit\" name=\"choice\" value=\"%1\" class=\"answer\" "
+                "data-key=\"%1\"><span class=\"key\">%1</span> %2</button>\n")
+                .arg(QString::number(pos), escape(shown.buttons[std::size_t(pos - 1)]));
+  body += QStringLiteral("</form>\n");
+  return Html::page(bookName, body);
+}
+
+QString feedback(const QString& bookName, bool right, const QString& explanation,
+                 const QString& action, const QByteArray& csrf) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
+  body += right ? QStringLiteral(
+                      "<h1>正解で～す。</h1>\n<p class=\"mark right\" "
+                      "role=\"img\" aria-label=\"正解\">○</p>\n")
+                : QStringLiteral(
+                      "<h1>残念！</h1>\n<p class=\"mark wrong\" role=\"img\" "
+                      "aria-label=\"不正解\">×</p>\n");
+  if (!explanation.isEmpty())
+    body += QStringLiteral("<h2>正解は</h2>\n<p class=\"explanation\">%1</p>\n")
+                .arg(escape(explanation));
+  body += QStringLiteral(
+              "<form method=\"post\" action=\"%1\">\n%2"
+              "<p><button type=\"submit\" class=\"next\" autofocus>次へ</button></p>\n</form>\n")
+              .arg(escape(action), csrfField(csrf));
+  return Html::page(bookName, body);
+}
+
+QString end(const QString& bookName, const QString& rate, const QList<WebMistake>& mistakes,
+            const QByteArray& csrf) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
+  body +=
+      QStringLiteral("<h1>終わりです。お疲れさま。</h1>\n<p>あなたの正解率は %1% でした。</p>\n")
+          .arg(escape(rate));
+  if (!mistakes.isEmpty()) {
+    body += QStringLiteral(
+                "<h2>間違えた問題: %1 問</h2>\n<table class=\"review\">\n"
+                "<thead><tr><th scope=\"col\">問題</th><th scope=\"col\">あなたの答え"
+                "</th><th scope=\"col\">正解</th><th scope=\"col\">解説</th></tr>"
+                "</thead>\n<tbody>\n")
+                .arg(mistakes.size());
+    for (const WebMistake& mistake : mistakes)
+      body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+                  .arg(escape(mistake.shown.text),
+                       escape(mistake.shown.buttons[std::size_t(mistake.chosenPos - 1)]),
+                       escape(mistake.shown.buttons[std::size_t(mistake.answerPos - 1)]),
+                       escape(mistake.explanation));
+    body += QStringLiteral(
+                "</tbody>\n</table>\n<form method=\"post\" action=\"/practice\">\n%1"
+                "<p><button type=\"submit\" autofocus>間違えた問題をもう一度</button></p>\n"
+                "<p class=\"note\">間違えた問題だけをもう一度解きます。結果は保存されません</p>\n"
+                "</form>\n")
+                .arg(csrfField(csrf));
+  }
+  body += homeLink();
+  return Html::page(bookName, body);
+}
+
+QString practiceEnd(const QString& bookName, const QString& rate) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
+  body += QStringLiteral(
+              "<h1>もう一度の練習は終わりです。</h1>\n<p>この練習の正解率は %1% "
+              "でした。(練習の結果は保存されません)</p>\n")
+              .arg(escape(rate));
+  body += homeLink();
+  return Html::page(bookName, body);
+}
+
+QString error(const QString& title, const QString& message) {
+  return Html::page(title, QStringLiteral("<h1>%1</h1>\n<p role=\"alert\">%2</p>\n")
+                                   .arg(escape(title), escape(message)) +
+                               homeLink());
+}
+
+}  // namespace WebPages

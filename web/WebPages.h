@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "ClassroomClient.h"
+#include "WebSessions.h"
+
+// The quiz's pages in the desktop quiz's words. Every text from the server
+// or the learner is escaped; no page holds a question's right answer before
+// its answer is recorded.
+namespace WebPages {
+
+QString books(const QList<Classroom::PublishedBook>& books);
+QString nameForm(const QString& bookName, const QByteArray& csrf, const QString& message = {},
+                 const QString& typed = {});
+// A question with its three buttons as the server arranged them; `action` is
+// where the form goes (the quiz or the practice).
+QString question(const QString& bookName, const QString& userName, const Classroom::Question& shown,
+                 const QString& action, const QByteArray& csrf);
+QString feedback(const QString& bookName, bool right, const QString& explanation,
+                 const QString& action, const QByteArray& csrf);
+QString end(const QString& bookName, const QString& rate, const QList<WebMistake>& mistakes,
+            const QByteArray& csrf);
+QString practiceEnd(const QString& bookName, const QString& rate);
+QString error(const QString& title, const QString& message);
+
+}  // namespace WebPages

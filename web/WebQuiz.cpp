@@ -1,0 +1,412 @@
+#include "WebQuiz.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include "ConnectionPool.h"
+#include "Cp932.h"
+#include "Html.h"
+#include "Rate.h"
+#include "ServerError.h"
+#include "WebPages.h"
+
+// The style sheet and script are compiled into this static library.
+static void initWebResources() { Q_INIT_RESOURCE(web); }
+
+namespace {
+
+using Phase = WebSession::Phase;
+using Clock = std::chrono::steady_clock;
+
+const QString kExpired =
+    QStringLiteral("このページの期限が切れました。最初からやり直してください。");
+const QString kBadRequest = QStringLiteral("リクエストが正しくありません。");
+
+QString rateOf(double rate) { return rateText(rate, QLocale(QLocale::Japanese, QLocale::Japan)); }
+
+// The practice's mistake as a question numbered within the practice.
+Classroom::Question practiceQuestion(const WebSession& session) {
+  Classroom::Question shown = session.mistakes[session.practiceIndex].shown;
+  shown.place = session.practiceIndex + 1;
+  shown.count = int(session.mistakes.size());
+  return shown;
+}
+
+bool fieldsBounded(const WebRequest& request) {
+  if (request.fields.size() > 16) return false;
+  for (const auto& [key, value] : request.fields)
+    if (key.size() > 64 || value.size() > WebQuiz::kMaxFieldChars) return false;
+  return true;
+}
+
+}  // namespace
+
+WebQuiz::WebQuiz(ConnectionPool& pool, Options options)
+    : pool_(pool), options_(options), sessions_(options.idle, options.maxSessions) {
+  initWebResources();
+}
+
+WebQuiz::WebQuiz(ConnectionPool& pool) : WebQuiz(pool, Options{}) {}
+
+WebResponse WebQuiz::handle(const WebRequest& request) {
+  WebResponse response;
+  try {
+    response = route(request);
+  } catch (const ServerError& error) {
+    response =
+        page(WebPages::error(QStringLiteral("教室のサーバーにつながりません"),
+                             error.message() + QStringLiteral(" しばらくしてからページを開き直して"
+                                                              "ください。続きから始まります。")),
+             503);
+  } catch (const StoreError& error) {
+    response = page(WebPages::error(QStringLiteral("エラー"), error.message()), 503);
+  } catch (const std::exception&) {
+    response = page(WebPages::error(QStringLiteral("エラー"),
+                                    QStringLiteral("予期しないエラーが発生しました。")),
+                    500);
+  }
+  addSecurityHeaders(response);
+  return response;
+}
+
+WebResponse WebQuiz::errorResponse(int status) const {
+  WebResponse response =
+      status == 404   ? page(WebPages::error(QStringLiteral("見つかりません"),
+                                             QStringLiteral("このページはありません。")),
+                             404)
+      : status == 413 ? page(WebPages::error(QStringLiteral("エラー"),
+                                             QStringLiteral("送られたデータが大きすぎます。")),
+                             413)
+                      : page(WebPages::error(QStringLiteral("エラー"), kBadRequest), status);
+  addSecurityHeaders(response);
+  return response;
+}
+
+WebResponse WebQuiz::route(const WebRequest& request) {
+  const QString& path = request.path;
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  const bool post = request.method == "POST";
+  if (!fieldsBounded(request))
+    return page(WebPages::error(QStringLiteral("エラー"), kBadRequest), 400);
+
+  if (path == QLatin1String("/favicon.ico") && get) {
+    // Browsers ask for it on their own; there is none, and that is no error.
+    WebResponse none;
+    none.status = 204;
+    return none;
+  }
+  if (path.startsWith(QLatin1String("/static/"))) {
+    if (!get) return errorResponse(405);
+    return staticFile(path);
+  }
+  static const QStringList getPaths = {QStringLiteral("/"), QStringLiteral("/name"),
+                                       QStringLiteral("/quiz")};
+  static const QStringList postPaths = {QStringLiteral("/start"), QStringLiteral("/answer"),
+                                        QStringLiteral("/next"), QStringLiteral("/practice")};
+  if (getPaths.contains(path)) {
+    if (!get) return errorResponse(405);
+    if (path == QLatin1String("/")) return booksPage();
+    if (path == QLatin1String("/name")) return namePage(request);
+    return quizPage(request);
+  }
+  if (postPaths.contains(path)) {
+    if (!post) return errorResponse(405);
+    if (path == QLatin1String("/start")) return start(request);
+    if (path == QLatin1String("/answer")) return answer(request);
+    if (path == QLatin1String("/next")) return next(request);
+    return practice(request);
+  }
+  return errorResponse(404);
+}
+
+WebResponse WebQuiz::staticFile(const QString& path) const {
+  static const QStringList files = {QStringLiteral("/static/web.css"),
+                                    QStringLiteral("/static/web.js")};
+  if (!files.contains(path)) return errorResponse(404);
+  QFile file(QStringLiteral(":/web/") + path.mid(8));
+  if (!file.open(QIODevice::ReadOnly)) return errorResponse(404);
+  WebResponse response;
+  response.contentType = path.endsWith(QLatin1String(".css")) ? "text/css; charset=utf-8"
+                                                              : "text/javascript; charset=utf-8";
+  response.body = file.readAll();
+  return response;
+}
+
+WebResponse WebQuiz::booksPage() {
+  ConnectionPool::Lease lease = pool_.borrow();
+  return page(WebPages::books(lease.client().listBooks()));
+}
+
+WebResponse WebQuiz::namePage(const WebRequest& request) {
+  const QString book = request.field(QStringLiteral("book"));
+  bool published = false;
+  {
+    ConnectionPool::Lease lease = pool_.borrow();
+    for (const Classroom::PublishedBook& listed : lease.client().listBooks())
+      published = published || listed.name == book;
+  }
+  if (!published)
+    return page(WebPages::error(QStringLiteral("見つかりません"),
+                                QStringLiteral("その問題集は公開されていません。")),
+                404);
+  std::shared_ptr<WebSession> session = sessionOf(request);
+  const bool fresh = !session;
+  if (fresh) session = sessions_.create();
+  if (!session)
+    return page(WebPages::error(QStringLiteral("混み合っています"),
+                                QStringLiteral("しばらくしてからもう一度開いてください。")),
+                429);
+  std::lock_guard lock(session->mutex);
+  WebResponse response = page(WebPages::nameForm(book, session->csrf));
+  if (fresh) setCookie(response, session->token);
+  return response;
+}
+
+WebResponse WebQuiz::start(const WebRequest& request) {
+  std::shared_ptr<WebSession> session = sessionOf(request);
+  if (!session) return page(WebPages::error(QStringLiteral("期限切れ"), kExpired), 403);
+  std::lock_guard lock(session->mutex);
+  if (!csrfMatches(*session, request))
+    return page(WebPages::error(QStringLiteral("期限切れ"), kExpired), 403);
+  const QString book = request.field(QStringLiteral("book"));
+  if (!loginAllowed(request.peer) || session->quizzesStarted >= options_.quizzesPerSession)
+    return page(WebPages::error(QStringLiteral("しばらくお待ちください"),
+                                QStringLiteral("ログインが多すぎます。しばらく待ってから"
+                                               "もう一度試してください。")),
+                429);
+
+  // The desktop login's rules: marks typed in forms code page 932 lacks count
+  // as the forms Windows users type; a character without a form is refused.
+  const QString typed = request.field(QStringLiteral("name"));
+  const QString name = cp932::withCp932Forms(typed);
+  if (const auto bad = cp932::firstUnmappable(name))
+    return page(WebPages::nameForm(book, session->csrf, cp932::unmappableMessage(*bad), typed),
+                400);
+  if (cp932::byteLength(name) > kMaxNameBytes)
+    return page(
+        WebPages::nameForm(book, session->csrf, QStringLiteral("名前が長すぎます。"), typed), 400);
+
+  ConnectionPool::Lease lease = pool_.borrow();
+  ClassroomClient& client = lease.client();
+  Classroom::QuizStart started;
+  try {
+    started = client.startQuiz(client.registerUser(name), book);
+  } catch (const ServerError& error) {
+    if (error.serverCause() == ServerCause::UnknownBook)
+      return page(WebPages::error(QStringLiteral("見つかりません"),
+                                  QStringLiteral("その問題集は公開されていません。")),
+                  404);
+    if (error.serverCause() == ServerCause::EmptyBook)
+      return page(
+          WebPages::error(QStringLiteral("エラー"), QStringLiteral("問題が作成されていません。")),
+          400);
+    throw;
+  }
+  ++session->quizzesStarted;
+  session->phase = Phase::Question;
+  session->bookName = book;
+  // Shown as the server stores it: cut like the user table's 20-byte UserName.
+  session->userName = cp932::cut(name, 20);
+  session->quiz = started.token;
+  session->questionCount = started.questionCount;
+  session->shown.reset();
+  session->mistakes.clear();
+  return redirect(QStringLiteral("/quiz"));
+}
+
+WebResponse WebQuiz::quizPage(const WebRequest& request) {
+  std::shared_ptr<WebSession> session = sessionOf(request);
+  if (!session) return redirect(QStringLiteral("/"));
+  std::lock_guard lock(session->mutex);
+  switch (session->phase) {
+    case Phase::NoQuiz:
+      return redirect(QStringLiteral("/"));
+    case Phase::Question: {
+      ConnectionPool::Lease lease = pool_.borrow();
+      return questionOrEnd(*session, lease.client());
+    }
+    case Phase::Feedback:
+      return page(WebPages::feedback(session->bookName, session->verdict.right,
+                                     session->verdict.explanation, QStringLiteral("/next"),
+                                     session->csrf));
+    case Phase::End:
+      return page(WebPages::end(session->bookName, rateOf(session->result.rate), session->mistakes,
+                                session->csrf));
+    case Phase::Practice:
+      return page(WebPages::question(session->bookName, session->userName,
+                                     practiceQuestion(*session), QStringLiteral("/answer"),
+                                     session->csrf));
+    case Phase::PracticeFeedback:
+      return page(WebPages::feedback(session->bookName, session->practiceRight,
+                                     session->mistakes[session->practiceIndex].explanation,
+                                     QStringLiteral("/next"), session->csrf));
+    case Phase::PracticeEnd: {
+      const int right = session->practiceRightCount;
+      const int wrong = int(session->mistakes.size()) - right;
+      const WebResponse response =
+          page(WebPages::practiceEnd(session->bookName, rateOf(quizRate(right, wrong))));
+      // The practice was the last of this quiz.
+      sessions_.end(session->token);
+      return response;
+    }
+  }
+  return redirect(QStringLiteral("/"));
+}
+
+WebResponse WebQuiz::questionOrEnd(WebSession& session, ClassroomClient& client) {
+  if (const std::optional<Classroom::Question> asked = client.nextQuestion(session.quiz)) {
+    if (!session.shown || session.shown->place != asked->place) {
+      session.shown = asked;
+      session.shownAt = Clock::now();
+    }
+    return page(WebPages::question(session.bookName, session.userName, *asked,
+                                   QStringLiteral("/answer"), session.csrf));
+  }
+  session.result = client.finish(session.quiz);
+  session.phase = Phase::End;
+  const WebResponse response = page(
+      WebPages::end(session.bookName, rateOf(session.result.rate), session.mistakes, session.csrf));
+  // Without mistakes to go over, the session ends with the quiz.
+  if (session.mistakes.isEmpty()) sessions_.end(session.token);
+  return response;
+}
+
+WebResponse WebQuiz::answer(const WebRequest& request) {
+  std::shared_ptr<WebSession> session = sessionOf(request);
+  if (!session) return redirect(QStringLiteral("/"));
+  std::lock_guard lock(session->mutex);
+  if (!csrfMatches(*session, request))
+    return page(WebPages::error(QStringLiteral("期限切れ"), kExpired), 403);
+  bool placeOk = false;
+  bool choiceOk = false;
+  const int place = request.field(QStringLiteral("place")).toInt(&placeOk);
+  const int choice = request.field(QStringLiteral("choice")).toInt(&choiceOk);
+  if (!placeOk || !choiceOk || choice < 1 || choice > 3)
+    return page(WebPages::error(QStringLiteral("エラー"), kBadRequest), 400);
+
+  if (session->phase == Phase::Question) {
+    // An answer to a question no longer on screen (a second click, an old
+    // tab, the back button) records nothing; the quiz page shows where it is.
+    if (!session->shown || session->shown->place != place) return redirect(QStringLiteral("/quiz"));
+    const double seconds = std::chrono::duration<double>(Clock::now() - session->shownAt).count();
+    ConnectionPool::Lease lease = pool_.borrow();
+    Classroom::Verdict verdict;
+    try {
+      verdict = lease.client().answer(session->quiz, place, choice, std::clamp(seconds, 0.0, 1e8));
+    } catch (const ServerError& error) {
+      if (error.serverCause() == ServerCause::NotAsked) return redirect(QStringLiteral("/quiz"));
+      throw;
+    }
+    session->verdict = verdict;
+    if (!verdict.right)
+      session->mistakes.append(
+          {*session->shown, verdict.answerPos, verdict.chosenPos, verdict.explanation});
+    session->phase = Phase::Feedback;
+  } else if (session->phase == Phase::Practice && place == session->practiceIndex + 1) {
+    const WebMistake& mistake = session->mistakes[session->practiceIndex];
+    session->practiceRight = choice == mistake.answerPos;
+    if (session->practiceRight) ++session->practiceRightCount;
+    session->phase = Phase::PracticeFeedback;
+  }
+  return redirect(QStringLiteral("/quiz"));
+}
+
+WebResponse WebQuiz::next(const WebRequest& request) {
+  std::shared_ptr<WebSession> session = sessionOf(request);
+  if (!session) return redirect(QStringLiteral("/"));
+  std::lock_guard lock(session->mutex);
+  if (!csrfMatches(*session, request))
+    return page(WebPages::error(QStringLiteral("期限切れ"), kExpired), 403);
+  if (session->phase == Phase::Feedback) {
+    session->phase = Phase::Question;
+  } else if (session->phase == Phase::PracticeFeedback) {
+    ++session->practiceIndex;
+    session->phase =
+        session->practiceIndex < session->mistakes.size() ? Phase::Practice : Phase::PracticeEnd;
+  }
+  return redirect(QStringLiteral("/quiz"));
+}
+
+WebResponse WebQuiz::practice(const WebRequest& request) {
+  std::shared_ptr<WebSession> session = sessionOf(request);
+  if (!session) return redirect(QStringLiteral("/"));
+  std::lock_guard lock(session->mutex);
+  if (!csrfMatches(*session, request))
+    return page(WebPages::error(QStringLiteral("期限切れ"), kExpired), 403);
+  if (session->phase == Phase::End && !session->mistakes.isEmpty()) {
+    session->phase = Phase::Practice;
+    session->practiceIndex = 0;
+    session->practiceRightCount = 0;
+  }
+  return redirect(QStringLiteral("/quiz"));
+}
+
+std::shared_ptr<WebSession> WebQuiz::sessionOf(const WebRequest& request) {
+  return sessions_.find(request.sessionCookie);
+}
+
+bool WebQuiz::csrfMatches(const WebSession& session, const WebRequest& request) const {
+  const QByteArray sent = request.field(QStringLiteral("csrf")).toLatin1();
+  if (sent.size() != session.csrf.size()) return false;
+  // Compared in full whatever the first difference, so timing tells nothing.
+  unsigned char difference = 0;
+  for (qsizetype i = 0; i < sent.size(); ++i)
+    difference |= static_cast<unsigned char>(sent[i] ^ session.csrf[i]);
+  return difference == 0;
+}
+
+bool WebQuiz::loginAllowed(const QString& peer) {
+  const auto now = Clock::now();
+  std::lock_guard lock(loginMutex_);
+  if (logins_.size() > 10000) {
+    for (auto it = logins_.begin(); it != logins_.end();) {
+      if (it.value().empty() || now - it.value().back() > std::chrono::minutes(1))
+        it = logins_.erase(it);
+      else
+        ++it;
+    }
+  }
+  std::deque<Clock::time_point>& times = logins_[peer];
+  while (!times.empty() && now - times.front() > std::chrono::minutes(1)) times.pop_front();
+  if (int(times.size()) >= options_.loginsPerMinute) return false;
+  times.push_back(now);
+  return true;
+}
+
+WebResponse WebQuiz::page(const QString& html, int status) const {
+  WebResponse response;
+  response.status = status;
+  response.body = html.toUtf8();
+  return response;
+}
+
+WebResponse WebQuiz::redirect(const QString& location) const {
+  // 303: the browser follows with a GET, so a reload never sends the form again.
+  WebResponse response;
+  response.status = 303;
+  response.headers.append(std::pair<QByteArray, QByteArray>("Location", location.toUtf8()));
+  response.body =
+      Html::page(
+          QStringLiteral("移動"),
+          QStringLiteral("<p><a href=\"%1\">次のページへ</a></p>\n").arg(Html::escape(location)))
+          .toUtf8();
+  return response;
+}
+
+void WebQuiz::setCookie(WebResponse& response, const QByteArray& token) const {
+  QByteArray cookie =
+      QByteArray(kSessionCookie) + '=' + token + "; Path=/; HttpOnly; SameSite=Strict";
+  if (options_.secureCookie) cookie += "; Secure";
+  response.headers.append(std::pair<QByteArray, QByteArray>("Set-Cookie", cookie));
+}
+
+void WebQuiz::addSecurityHeaders(WebResponse& response) const {
+  response.headers.append(std::pair<QByteArray, QByteArray>(
+      "Content-Security-Policy",
+      "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+      "form-action 'self'; base-uri 'none'; frame-ancestors 'none'"));
+  response.headers.append(std::pair<QByteArray, QByteArray>("X-Content-Type-Options", "nosniff"));
+  response.headers.append(std::pair<QByteArray, QByteArray>("Referrer-Policy", "no-referrer"));
+  // Never from the cache: the back button shows where the quiz really is.
+  response.headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-store"));
+}

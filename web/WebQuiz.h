@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <chrono>
+#include <deque>
+#include <mutex>
+
+#include "WebRequest.h"
+#include "WebSessions.h"
+
+class ConnectionPool;
+class ClassroomClient;
+
+// The learner's quiz in a browser, as rules without HTTP: which page a
+// request gets, what it records on the classroom server and where a form
+// goes next. Every form is a POST answered by a redirect to the page that
+// shows where the quiz really is, so a reload, the back button or a double
+// click never records an answer twice nor skips a question.
+//
+//   GET  /                 the published books
+//   GET  /name?book=NAME   "あなたの名前は？"
+//   POST /start            name, book: registers the name, starts the quiz
+//   GET  /quiz             the quiz where it stands (question, verdict, end, practice)
+//   POST /answer           place, choice: records the answer to the question shown
+//   POST /next             leaves the verdict for the next question
+//   POST /practice         the mistakes once more, stored nowhere
+//   GET  /static/...       the style sheet and the script
+class WebQuiz {
+ public:
+  struct Options {
+    bool secureCookie = false;  // under HTTPS
+    std::chrono::seconds idle = std::chrono::minutes(30);
+    int maxSessions = 10000;
+    int quizzesPerSession = 20;
+    int loginsPerMinute = 30;  // per client address
+  };
+  // Field values longer than this are refused with a 400 page.
+  static constexpr int kMaxFieldChars = 1024;
+  static constexpr int kMaxNameBytes = 255;  // as the desktop's login box
+  static constexpr const char* kSessionCookie = "korubera_session";
+
+  WebQuiz(ConnectionPool& pool, Options options);
+  WebQuiz(ConnectionPool& pool);
+
+  // Never throws: a bad request gets a Japanese page and a 4xx code, an
+  // unreachable server a Japanese page and 503.
+  WebResponse handle(const WebRequest& request);
+  // A Japanese page for an error the HTTP front found itself.
+  WebResponse errorResponse(int status) const;
+
+ private:
+  WebResponse route(const WebRequest& request);
+  WebResponse staticFile(const QString& path) const;
+  WebResponse booksPage();
+  WebResponse namePage(const WebRequest& request);
+  WebResponse start(const WebRequest& request);
+  WebResponse quizPage(const WebRequest& request);
+  WebResponse answer(const WebRequest& request);
+  WebResponse next(const WebRequest& request);
+  WebResponse practice(const WebRequest& request);
+
+  // The caller's session and its lock, when the cookie names a live one.
+  std::shared_ptr<WebSession> sessionOf(const WebRequest& request);
+  bool csrfMatches(const WebSession& session, const WebRequest& request) const;
+  bool loginAllowed(const QString& peer);
+  WebResponse page(const QString& html, int status = 200) const;
+  WebResponse redirect(const QString& location) const;
+  void setCookie(WebResponse& response, const QByteArray& token) const;
+  void addSecurityHeaders(WebResponse& response) const;
+  // The question the server asks now; at the end, the stored result.
+  WebResponse questionOrEnd(WebSession& session, ClassroomClient& client);
+
+  ConnectionPool& pool_;
+  Options options_;
+  WebSessions sessions_;
+  std::mutex loginMutex_;
+  QHash<QString, std::deque<std::chrono::steady_clock::time_point>> logins_;
+};

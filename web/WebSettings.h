@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// korubera-web's settings: from its ini file (--config FILE) or, for a quick
+// start, from --listen ADDRESS:PORT and --connection CONNINFO.
+//
+//   [web]
+//   address=0.0.0.0
+//   port=8443
+//   connection=host=db.school.example dbname=korubera user=korubera_web
+//   certificate=/etc/korubera/web.crt
+//   key=/etc/korubera/web.key
+//   plain_http=false     ; true allows plain HTTP on an address other than loopback
+//   connections=4        ; learner connections to the classroom server
+struct WebSettings {
+  QString address = QStringLiteral("127.0.0.1");
+  int port = 8080;
+  QString connection;
+  QString certificate;
+  QString key;
+  bool plainHttpAllowed = false;
+  int connections = 4;
+
+  bool https() const { return !certificate.isEmpty(); }
+};
+
+// Reads the command line. Returns the reasons it cannot serve (Japanese, one
+// a line); empty when the settings are sound. Plain HTTP is refused on any
+// address but the loopback unless the settings allow it explicitly.
+QStringList readWebSettings(const QStringList& arguments, WebSettings& settings);
