@@ -193,6 +193,16 @@ TEST_F(SetupCommand, InitThenChangeWord) {
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files, QDir::Name), expected);
   const QByteArray firstHash = settings().wordHash();
   EXPECT_TRUE(MaintenanceWord::matches(u"kotoba-123"_qs, firstHash));
+  // The same word in another folder: the same tables' password, but the
+  // login's check has a salt of each folder's own.
+  const MaintenanceWord::Stored firstWord = settings().storedWord();
+  EXPECT_TRUE(MaintenanceWord::matches(u"kotoba-123"_qs, firstWord));
+  const QString other = base_ + u"/other"_qs;
+  ASSERT_EQ(run({u"init"_qs, other}, "kotoba-123\nkotoba-123\n").exitCode, 0);
+  const MaintenanceWord::Stored otherWord = Settings(other + u"/korubera.ini"_qs).storedWord();
+  EXPECT_EQ(otherWord.hash, firstWord.hash);
+  EXPECT_NE(otherWord.salt, firstWord.salt);
+  EXPECT_NE(otherWord.check, firstWord.check);
   // The login refuses near misses of the word from the start.
   EXPECT_EQ(settings().nearWordHash(), MaintenanceWord::nearHash(u"KOTOBA-123 "_qs));
   EXPECT_TRUE(opensWith(DataFiles::kSampleBook, firstHash));
@@ -216,6 +226,9 @@ TEST_F(SetupCommand, InitThenChangeWord) {
   const QByteArray newHash = settings().wordHash();
   EXPECT_NE(newHash, firstHash);
   EXPECT_EQ(settings().nearWordHash(), MaintenanceWord::nearHash(u"Atarashii"_qs));
+  // The login's check follows the word, with the folder's salt kept.
+  EXPECT_TRUE(MaintenanceWord::matches(u"atarashii"_qs, settings().storedWord()));
+  EXPECT_EQ(settings().storedWord().salt, firstWord.salt);
   for (const QString& name : {DataFiles::kTemplate, DataFiles::kSampleBook}) {
     EXPECT_TRUE(opensWith(name, newHash)) << name.toStdString();
     EXPECT_FALSE(opensWith(name, firstHash)) << name.toStdString();
