@@ -28,6 +28,21 @@ void keepNearWordHash(Settings& settings, const QByteArray& nearHash) {
   }
 }
 
+// A folder set up before the login compared a salted check of the word has
+// only the word's hash; the first login with the word stores its check with a
+// salt of the folder's own. It is stored only while the settings still hold
+// the hash the word matched, so that a change of the word made meanwhile is
+// kept. Should the file not take it, the login compares the hash as before.
+void keepWordCheck(Settings& settings, const MaintenanceWord::Stored& matched,
+                   const QString& word) {
+  if (MaintenanceWord::hasCheck(matched)) return;
+  try {
+    const MaintenanceWord::Stored checked = MaintenanceWord::stored(word, matched.salt);
+    if (settings.storedWord() == matched) settings.setStoredWord(checked);
+  } catch (const StoreError&) {
+  }
+}
+
 }  // namespace
 
 void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
@@ -46,10 +61,12 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
   // maintenance. The word with other spaces around it or in other letter case
   // is refused, so that a mistyped word is never stored as a name and shown
   // in the reports; the message does not tell how near it came.
+  const MaintenanceWord::Stored word = ctx.settings().storedWord();
   const MaintenanceWord::Recognition seen =
-      MaintenanceWord::recognise(text, ctx.settings().wordHash(), ctx.settings().nearWordHash());
+      MaintenanceWord::recognise(text, word, ctx.settings().nearWordHash());
   if (seen.kind == MaintenanceWord::Typed::Word) {
     keepNearWordHash(ctx.settings(), seen.nearHash);
+    keepWordCheck(ctx.settings(), word, text);
     openMaintenance();
     return;
   }

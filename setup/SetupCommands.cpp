@@ -34,22 +34,22 @@ void init(const QString& folder) {
   const QList<DataFolder::Question> questions = SampleQuestions::load();
   Settings settings(dataFolderSettingsFile(dir));
   finishInterruptedChange(dir, settings);
-  QByteArray hash = settings.wordHash();
-  const bool wordIsNew = hash.isEmpty();
+  MaintenanceWord::Stored stored = settings.storedWord();
+  const bool wordIsNew = stored.hash.isEmpty();
   QByteArray nearHash;
   if (wordIsNew) {
     const QString word =
         WordInput::askNew(QStringLiteral("メンテナンス用の合言葉を決めてください: "));
-    hash = MaintenanceWord::hash(word);
+    stored = MaintenanceWord::stored(word, stored.salt);
     nearHash = MaintenanceWord::nearHash(word);
   }
 
-  const QStringList created = DataFolder::create(dir, hash, questions);
-  // The hash is stored last: when the tables could not be made, the next run
+  const QStringList created = DataFolder::create(dir, stored.hash, questions);
+  // The word is stored last: when the tables could not be made, the next run
   // asks again.
   if (wordIsNew) {
-    settings.setWordHash(hash);
     settings.setNearWordHash(nearHash);
+    settings.setStoredWord(stored);
   }
 
   for (const QString& path : created) print(QStringLiteral("作成しました: %1").arg(path));
@@ -71,7 +71,7 @@ void changeWord(const QString& folder, const QStringList& books) {
             .arg(settings.filePath(), dir));
   const QString current = WordInput::ask(QStringLiteral("今の合言葉: "));
   // Checked at once, before the new word is asked for.
-  if (!MaintenanceWord::matches(current, settings.wordHash()))
+  if (!MaintenanceWord::matches(current, settings.storedWord()))
     throw StoreError(StoreCause::WrongWord, QStringLiteral("合言葉が違います。"));
   const QString newWord = WordInput::askNew(QStringLiteral("新しい合言葉: "));
 

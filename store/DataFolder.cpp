@@ -211,14 +211,16 @@ QStringList create(const QString& folder, const QByteArray& password,
 
 QStringList changeWord(const QString& folder, Settings& settings, const QString& currentWord,
                        const QString& newWord, const QStringList& books) {
-  const QByteArray oldHash = settings.wordHash();
+  const MaintenanceWord::Stored current = settings.storedWord();
+  const QByteArray& oldHash = current.hash;
   if (oldHash.isEmpty())
     throwStoreError(settings.filePath(), StoreAction::Read, StoreCause::NoWord,
                     QStringLiteral("合言葉がありません。先にデータフォルダを準備してください"));
-  if (!MaintenanceWord::matches(currentWord, oldHash))
+  if (!MaintenanceWord::matches(currentWord, current))
     throw StoreError(StoreCause::WrongWord, QStringLiteral("今の合言葉が違います。"));
   requireUsableWord(newWord);
-  const QByteArray newHash = MaintenanceWord::hash(newWord);
+  // The folder keeps its salt; a folder set up before it had one gets one.
+  const MaintenanceWord::Stored next = MaintenanceWord::stored(newWord, current.salt);
 
   QStringList targets;
   QStringList seen;
@@ -228,17 +230,22 @@ QStringList changeWord(const QString& folder, Settings& settings, const QString&
     seen.append(key);
     targets.append(QFileInfo(path).absoluteFilePath());
   };
-  for (const QString& fileName : {DataFiles::kTemplate, DataFiles::kSampleBook}) {
-    const QString existing = TableFile::resolve(folder, fileName);
-    if (!existing.isEmpty()) addTarget(existing);
-  }
+  // The template comes first: the change marks it first, and the mark on it
+  // is what proves a change cut off to be the program's own.
+  const QString folderTemplate = TableFile::resolve(folder, DataFiles::kTemplate);
+  if (folderTemplate.isEmpty())
+    throwStoreError(QDir(folder).filePath(DataFiles::kTemplate), StoreAction::Open,
+                    StoreCause::Missing);
+  addTarget(folderTemplate);
+  const QString sample = TableFile::resolve(folder, DataFiles::kSampleBook);
+  if (!sample.isEmpty()) addTarget(sample);
   for (const QString& book : books) addTarget(book);
 
   TSession oldSession;
   oldSession.AddPassword(oldHash);
   for (const QString& path : targets) checkOpens(path, oldSession);
 
-  WordChange::change(folder, settings, oldHash, newHash, targets);
+  WordChange::change(folder, settings, oldHash, next, targets);
   // The near-miss hash follows the word; cut off before this line, the first
   // maintenance login with the new word writes it.
   settings.setNearWordHash(MaintenanceWord::nearHash(newWord));

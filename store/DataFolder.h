@@ -47,13 +47,12 @@ void requireUsableWord(const QString& word);
 QStringList create(const QString& folder, const QByteArray& password,
                    const QList<Question>& sample);
 
-// Changes the maintenance word. `currentWord` must match the hash in
-// `settings`; then the template and the sample book of `folder` (those that
-// exist) and `books` are protected by the new word's hash, and that hash is
-// stored in `settings`. Every table is checked before any is changed; the
-// change itself is WordChange::change, so either all change or none does,
-// also when the process is killed part-way. Returns the full paths of the
-// tables protected anew.
+// Changes the maintenance word. `currentWord` must be the word `settings`
+// keep; then the template of `folder` (which must exist), its sample book
+// (when it exists) and `books` are protected by the new word's hash, and the
+// new word is stored in `settings` with the folder's salt. Every table is checked before any is
+// changed; the change itself is WordChange::change, so either all change or none does, also when
+// the process is killed part-way. Returns the full paths of the tables protected anew.
 QStringList changeWord(const QString& folder, Settings& settings, const QString& currentWord,
                        const QString& newWord, const QStringList& books);
 

@@ -78,11 +78,15 @@ void prepare(Need need, const QString& folder, Settings& settings, const QString
   DataFolder::requireUsableWord(typed);
   if (need == Need::NewFolder && cp932::withCp932Forms(repeated) != typed)
     throw StoreError(StoreCause::WordsDiffer, QStringLiteral("合言葉が一致しません。"));
-  const QByteArray configured = settings.wordHash();
+  const MaintenanceWord::Stored configured = settings.storedWord();
   if (need == Need::TablesWithKnownWord && !MaintenanceWord::matches(typed, configured))
     throwWrongWord();
-  const QByteArray hash =
-      need == Need::TablesWithKnownWord ? configured : MaintenanceWord::hash(typed);
+  // The folder's salt is kept; a folder without one gets one.
+  const MaintenanceWord::Stored kept =
+      need == Need::TablesWithKnownWord && MaintenanceWord::hasCheck(configured)
+          ? configured
+          : MaintenanceWord::stored(typed, configured.salt);
+  const QByteArray& hash = kept.hash;
 
   Undo undo(folder);
   try {
@@ -94,7 +98,7 @@ void prepare(Need need, const QString& folder, Settings& settings, const QString
     throw;
   }
   settings.setNearWordHash(MaintenanceWord::nearHash(typed));
-  if (hash != configured) settings.setWordHash(hash);
+  if (kept != configured) settings.setStoredWord(kept);
   undo.keep();
 }
 

@@ -21,6 +21,8 @@ const QString kWordHash = QStringLiteral("Admin/WordHash");
 const QString kServerConnection = QStringLiteral("Server/Connection");
 const QString kTeacherConnection = QStringLiteral("Server/TeacherConnection");
 const QString kNearWordHash = QStringLiteral("Admin/NearWordHash");
+const QString kWordSalt = QStringLiteral("Admin/WordSalt");
+const QString kWordCheck = QStringLiteral("Admin/WordCheck");
 const QString kReview = QStringLiteral("Quiz/Review");
 
 // One value of the file, keyed like QSettings ("Section/Key").
@@ -144,20 +146,32 @@ void writeEntries(const QString& filePath, const QList<Entry>& entries) {
   }
 }
 
-void writeValue(const QString& filePath, const QString& key, const QString& value) {
+// Sets each key of `values` to its value, or removes it where the value is
+// nothing, in one replacement of the file.
+void writeValues(const QString& filePath,
+                 const QList<std::pair<QString, std::optional<QString>>>& values) {
   // A file that is there but cannot be read is not replaced: its other values
   // would be lost.
   if (QFileInfo::exists(filePath) && !readFile(filePath)) throwUnwritable(filePath);
   QList<Entry> entries = readEntries(filePath);
-  bool replaced = false;
-  for (Entry& entry : entries) {
-    if (entry.first == key) {
-      entry.second = value;
-      replaced = true;
+  for (const auto& [key, value] : values) {
+    bool replaced = false;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+      if (entries[i].first != key) continue;
+      if (value) {
+        entries[i].second = *value;
+        replaced = true;
+      } else {
+        entries.removeAt(i);
+      }
     }
+    if (value && !replaced) entries.append({key, *value});
   }
-  if (!replaced) entries.append({key, value});
   writeEntries(filePath, entries);
+}
+
+void writeValue(const QString& filePath, const QString& key, const QString& value) {
+  writeValues(filePath, {{key, value}});
 }
 
 }  // namespace
@@ -176,7 +190,20 @@ QByteArray Settings::wordHash() const {
 }
 
 void Settings::setWordHash(const QByteArray& hash) {
-  writeValue(filePath_, kWordHash, QString::fromLatin1(hash));
+  writeValues(filePath_, {{kWordHash, QString::fromLatin1(hash)}, {kWordCheck, std::nullopt}});
+}
+
+MaintenanceWord::Stored Settings::storedWord() const {
+  const auto value = [&](const QString& key) {
+    return readValue(filePath_, key).value_or(QString()).toLatin1();
+  };
+  return {value(kWordHash), value(kWordSalt), value(kWordCheck)};
+}
+
+void Settings::setStoredWord(const MaintenanceWord::Stored& word) {
+  writeValues(filePath_, {{kWordHash, QString::fromLatin1(word.hash)},
+                          {kWordSalt, QString::fromLatin1(word.salt)},
+                          {kWordCheck, QString::fromLatin1(word.check)}});
 }
 
 QByteArray Settings::nearWordHash() const {

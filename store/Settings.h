@@ -3,10 +3,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include "MaintenanceWord.h"
+
 // The settings file beside the executable (INI format). Every key and default
 // of the program is here and nowhere else.
 //   [Book]  Path      the current book's full path
-//   [Admin] WordHash  the maintenance word's hash (never the word itself)
+//   [Admin] WordHash  the maintenance word's hash with the table format's
+//                     salt, the tables' password (never the word itself)
+//   [Admin] WordSalt  the folder's random salt for WordCheck
+//   [Admin] WordCheck the word's hash with WordSalt, what the login compares
+//                     (missing in folders set up before it: the login then
+//                     compares WordHash)
 //   [Admin] NearWordHash  the hash of the word with its spaces trimmed and
 //                     its letter case folded, to refuse near misses as names
 //   [Quiz]  Review    whether the questions answered wrongly are listed
@@ -31,7 +38,15 @@ class Settings {
 
   // [Admin] WordHash; empty when no maintenance word is configured.
   QByteArray wordHash() const;
+  // Sets WordHash alone and removes WordCheck, which belonged to the word
+  // before: the login then compares WordHash, as in an older folder.
   void setWordHash(const QByteArray& hash);
+
+  // [Admin] WordHash, WordSalt and WordCheck.
+  MaintenanceWord::Stored storedWord() const;
+  // Writes the three in one replacement of the file, so that the hash and
+  // the check never belong to different words.
+  void setStoredWord(const MaintenanceWord::Stored& word);
 
   // [Admin] NearWordHash (MaintenanceWord::nearHash); empty when missing.
   QByteArray nearWordHash() const;

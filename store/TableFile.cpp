@@ -56,13 +56,20 @@ void create(const QString& path, const TableLayout& layout, const QByteArray& pa
   }
 }
 
-void reprotect(const QString& path, TSession& session, const QByteArray& newPassword) {
+void reprotect(const QString& path, TSession& session, const QByteArray& newPassword,
+               const QByteArray& identity) {
   if (newPassword.isEmpty())
     throwStoreError(path, StoreAction::Write, StoreCause::NoPassword,
                     QStringLiteral("パスワードが指定されていません"));
   const TableConnection table = openTableFile(path, TableAccess::ReadWrite, session);
   if (!table.isProtected()) throwStoreError(path, StoreAction::Write, StoreCause::NotProtected);
-  table.db.writeTransaction([&] { TableProtection::store(table.db, newPassword); });
+  table.db.writeTransaction([&] { TableProtection::store(table.db, newPassword, identity); });
+}
+
+Protection protection(const QString& path, const TSession& session) {
+  const TableConnection table = openTableFile(path, TableAccess::ReadOnly, session);
+  if (!table.isProtected()) throwStoreError(path, StoreAction::Open, StoreCause::NotProtected);
+  return {table.password, TableProtection::identity(table.db)};
 }
 
 void copyAsNew(const QString& source, const QString& target, const TSession& session) {

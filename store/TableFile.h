@@ -32,8 +32,20 @@ void create(const QString& path, const TableLayout& layout, const QByteArray& pa
 
 // Replaces the protection of an existing protected table: the file must open
 // with `session`'s passwords; afterwards it opens with `newPassword` instead.
-// The file gets a fresh identity and the current format.
-void reprotect(const QString& path, TSession& session, const QByteArray& newPassword);
+// The file gets a fresh identity (or `identity`, when given: see
+// TableProtection::store) and the current format.
+void reprotect(const QString& path, TSession& session, const QByteArray& newPassword,
+               const QByteArray& identity = {});
+
+// The protection of the table at `path`, which must open with `session`'s
+// passwords (read only): the password that opens it, and its identity (empty
+// for a file of the first format). Throws StoreError, NotProtected for a
+// table that is not protected.
+struct Protection {
+  QByteArray password;
+  QByteArray identity;
+};
+Protection protection(const QString& path, const TSession& session);
 
 // Copies the table file `source`, which must open with `session`'s
 // passwords, to `target` as a table of its own: a protected copy gets a

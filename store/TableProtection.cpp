@@ -9,7 +9,7 @@
 namespace TableProtection {
 namespace {
 
-constexpr int kSaltBytes = 32;
+constexpr int kSaltBytes = kIdentityBytes;
 constexpr int kMacBytes = 32;
 
 const QString kProtectionTable =
@@ -107,12 +107,23 @@ QByteArray check(const SqliteDb& db, const TSession& session, Marking marking) {
   return matched;
 }
 
-void store(const SqliteDb& db, const QByteArray& password) {
+QByteArray identity(const SqliteDb& db) {
+  if (!hasTable(db, QStringLiteral("identity"))) return {};
+  return onlyRow(db, QStringLiteral("SELECT id FROM identity"), 1)[0];
+}
+
+void store(const SqliteDb& db, const QByteArray& password, const QByteArray& given) {
   requireSodium(db.path(), StoreAction::Write);
-  // The identity is the salt of the protection: one random value that both
-  // keys the hash and names the file the protection was made for.
-  QByteArray identity(kSaltBytes, Qt::Uninitialized);
-  randombytes_buf(identity.data(), identity.size());
+  if (!given.isEmpty() && given.size() != kSaltBytes)
+    throwStoreError(db.path(), StoreAction::Write, StoreCause::ProtectionDamaged);
+  // The identity is the salt of the protection: one value, random unless
+  // given, that both keys the hash and names the file the protection was
+  // made for.
+  QByteArray identity = given;
+  if (identity.isEmpty()) {
+    identity.resize(kSaltBytes);
+    randombytes_buf(identity.data(), identity.size());
+  }
   db.exec(QStringLiteral("DROP TABLE IF EXISTS protection; DROP TABLE IF EXISTS identity;"),
           StoreAction::Write);
   for (const QString& statement : tableStatements()) db.exec(statement, StoreAction::Write);

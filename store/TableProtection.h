@@ -37,9 +37,17 @@ enum class Marking {
 // or WrongPassword when no registered password opens it.
 QByteArray check(const SqliteDb& db, const TSession& session, Marking marking);
 
-// Protects the file with `password` in the current format: a fresh identity,
-// the protection bound to it, and the header marked protected. Replaces any
-// protection the file had. Call inside a write transaction.
-void store(const SqliteDb& db, const QByteArray& password);
+// The number of bytes of a file's identity.
+constexpr int kIdentityBytes = 32;
+
+// Protects the file with `password` in the current format: a fresh random
+// identity (or `identity`, kIdentityBytes long, when given), the protection
+// bound to it, and the header marked protected. Replaces any protection the
+// file had. Call inside a write transaction.
+void store(const SqliteDb& db, const QByteArray& password, const QByteArray& identity = {});
+
+// The file's identity; empty when it has none (unprotected, or protected in
+// the first format). Call after check().
+QByteArray identity(const SqliteDb& db);
 
 }  // namespace TableProtection

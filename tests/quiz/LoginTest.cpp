@@ -136,6 +136,29 @@ TEST_F(Login, NearMissesOfTheWordAreRefusedWithANeutralMessageAndNeverStored) {
   }
 }
 
+// A folder set up before the login compared a check salted by the folder
+// has only the word's hash: the first login with the word adds the folder's
+// salt and the check, and from then on the check alone opens maintenance, so
+// a check made in another folder, put in its place, does not.
+TEST_F(Login, TheFirstLoginWithTheWordAddsTheFolderSaltedCheck) {
+  const MaintenanceWord::Stored older = ctx.settings().storedWord();
+  ASSERT_FALSE(MaintenanceWord::hasCheck(older));
+  login(TestDataFolder::word());
+  EXPECT_EQ(maintenanceCalls, 1);
+  const MaintenanceWord::Stored checked = ctx.settings().storedWord();
+  EXPECT_TRUE(MaintenanceWord::hasCheck(checked));
+  EXPECT_EQ(checked.hash, older.hash);
+  EXPECT_TRUE(MaintenanceWord::matches(TestDataFolder::word(), checked));
+
+  const MaintenanceWord::Stored elsewhere = MaintenanceWord::stored(TestDataFolder::word(), {});
+  ctx.settings().setStoredWord({checked.hash, checked.salt, elsewhere.check});
+  ClosesOnShow closer;
+  formQ.installEventFilter(&closer);
+  login(TestDataFolder::word());
+  formQ.removeEventFilter(&closer);
+  EXPECT_EQ(maintenanceCalls, 1);
+}
+
 TEST_F(Login, WithoutAConfiguredWordEveryTextIsAName) {
   ctx.settings().setWordHash({});
   userIdOf(TestDataFolder::word());

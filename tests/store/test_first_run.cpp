@@ -102,7 +102,10 @@ TEST_F(FirstRunTest, ANewWordMakesTheFolderAndIsConfigured) {
   FirstRun::prepare(Need::NewFolder, folder(), settings, typed, typed, SampleQuestions::load());
 
   EXPECT_TRUE(MaintenanceWord::matches(asLoginTakesIt, settings.wordHash()));
-  EXPECT_EQ(MaintenanceWord::recognise(asLoginTakesIt.toUpper(), settings.wordHash(),
+  // The login compares the word's check with the folder's own salt.
+  EXPECT_TRUE(MaintenanceWord::hasCheck(settings.storedWord()));
+  EXPECT_TRUE(MaintenanceWord::matches(asLoginTakesIt, settings.storedWord()));
+  EXPECT_EQ(MaintenanceWord::recognise(asLoginTakesIt.toUpper(), settings.storedWord(),
                                        settings.nearWordHash())
                 .kind,
             MaintenanceWord::Typed::NearWord);

@@ -38,4 +38,32 @@ TEST(MaintenanceWord, EmptyOrMalformedStoredHashNeverMatches) {
   EXPECT_FALSE(MaintenanceWord::matches(QStringLiteral("x"), stored + '0'));
 }
 
+// The login compares a check made with the folder's own random salt: the
+// same word gives the same tables' password in two folders but a check of
+// its own in each, and a check made elsewhere does not fit. A folder with no
+// check yet (set up before it) compares the word's hash.
+TEST(MaintenanceWord, TheLoginCheckIsSaltedPerFolder) {
+  const QString word = QStringLiteral("kanrisha");
+  const MaintenanceWord::Stored here = MaintenanceWord::stored(word, {});
+  const MaintenanceWord::Stored there = MaintenanceWord::stored(word, {});
+  EXPECT_EQ(here.hash, there.hash);
+  EXPECT_NE(here.salt, there.salt);
+  EXPECT_NE(here.check, there.check);
+  EXPECT_TRUE(MaintenanceWord::hasCheck(here));
+  EXPECT_TRUE(MaintenanceWord::matches(word, here));
+  EXPECT_FALSE(MaintenanceWord::matches(QStringLiteral("Kanrisha"), here));
+  // The folder's salt is kept when the word is set again.
+  EXPECT_EQ(MaintenanceWord::stored(QStringLiteral("betsu"), here.salt).salt, here.salt);
+
+  const MaintenanceWord::Stored elsewhere{here.hash, here.salt, there.check};
+  EXPECT_FALSE(MaintenanceWord::matches(word, elsewhere));
+  EXPECT_EQ(MaintenanceWord::recognise(word, elsewhere, {}).kind, MaintenanceWord::Typed::Name);
+
+  const MaintenanceWord::Stored older{here.hash, {}, {}};
+  EXPECT_FALSE(MaintenanceWord::hasCheck(older));
+  EXPECT_TRUE(MaintenanceWord::matches(word, older));
+  EXPECT_FALSE(MaintenanceWord::matches(word, MaintenanceWord::Stored{{}, here.salt, here.check}))
+      << "no word configured";
+}
+
 }  // namespace

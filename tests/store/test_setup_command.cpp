@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -190,6 +193,16 @@ TEST_F(SetupCommand, InitThenChangeWord) {
   EXPECT_EQ(QDir(folder()).entryList(QDir::Files, QDir::Name), expected);
   const QByteArray firstHash = settings().wordHash();
   EXPECT_TRUE(MaintenanceWord::matches(u"kotoba-123"_qs, firstHash));
+  // The same word in another folder: the same tables' password, but the
+  // login's check has a salt of each folder's own.
+  const MaintenanceWord::Stored firstWord = settings().storedWord();
+  EXPECT_TRUE(MaintenanceWord::matches(u"kotoba-123"_qs, firstWord));
+  const QString other = base_ + u"/other"_qs;
+  ASSERT_EQ(run({u"init"_qs, other}, "kotoba-123\nkotoba-123\n").exitCode, 0);
+  const MaintenanceWord::Stored otherWord = Settings(other + u"/korubera.ini"_qs).storedWord();
+  EXPECT_EQ(otherWord.hash, firstWord.hash);
+  EXPECT_NE(otherWord.salt, firstWord.salt);
+  EXPECT_NE(otherWord.check, firstWord.check);
   // The login refuses near misses of the word from the start.
   EXPECT_EQ(settings().nearWordHash(), MaintenanceWord::nearHash(u"KOTOBA-123 "_qs));
   EXPECT_TRUE(opensWith(DataFiles::kSampleBook, firstHash));
@@ -213,6 +226,9 @@ TEST_F(SetupCommand, InitThenChangeWord) {
   const QByteArray newHash = settings().wordHash();
   EXPECT_NE(newHash, firstHash);
   EXPECT_EQ(settings().nearWordHash(), MaintenanceWord::nearHash(u"Atarashii"_qs));
+  // The login's check follows the word, with the folder's salt kept.
+  EXPECT_TRUE(MaintenanceWord::matches(u"atarashii"_qs, settings().storedWord()));
+  EXPECT_EQ(settings().storedWord().salt, firstWord.salt);
   for (const QString& name : {DataFiles::kTemplate, DataFiles::kSampleBook}) {
     EXPECT_TRUE(opensWith(name, newHash)) << name.toStdString();
     EXPECT_FALSE(opensWith(name, firstHash)) << name.toStdString();
@@ -441,6 +457,157 @@ TEST_F(SetupCommand, InterruptedChangeThatCannotBeFinishedIsUndone) {
   ASSERT_EQ(change.exitCode, 0) << change.err.toStdString();
   for (const QString& table : tables)
     EXPECT_TRUE(opensAt(table, settings().wordHash())) << table.toStdString();
+}
+
+// Journals of a change of the word that the program never wrote, planted in
+// the data folder by someone who can write it but does not know the word
+// (and knows the journal's format). None may change the settings or a table:
+// each is refused, by the set-up command and by the program's start-up, with
+// a message naming the journal, and is left for the administrator to look at.
+TEST_F(SetupCommand, PlantedWordChangeJournalsChangeNothing) {
+  ASSERT_EQ(run({u"init"_qs, folder()}, "kotoba-a\nkotoba-a\n").exitCode, 0);
+  const QByteArray real = settings().wordHash();
+  // The attacker's own folder, made with a word of their choosing.
+  const QString other = base_ + u"/other"_qs;
+  ASSERT_EQ(run({u"init"_qs, other}, "warui\nwarui\n").exitCode, 0);
+  const MaintenanceWord::Stored theirs = Settings(other + u"/korubera.ini"_qs).storedWord();
+  const QStringList ours = {file(DataFiles::kTemplate), file(DataFiles::kSampleBook)};
+  const QStringList others = {other + u'/' + DataFiles::kTemplate,
+                              other + u'/' + DataFiles::kSampleBook};
+  const auto journal = [&](const QByteArray& oldHash, const QByteArray& newHash,
+                           const QStringList& tables, const QString& in) {
+    const QJsonObject object{{u"id"_qs, QString(64, u'7')},
+                             {u"folder"_qs, in},
+                             {u"oldHash"_qs, QString::fromLatin1(oldHash)},
+                             {u"newHash"_qs, QString::fromLatin1(newHash)},
+                             {u"newSalt"_qs, QString::fromLatin1(theirs.salt)},
+                             {u"newCheck"_qs, QString::fromLatin1(theirs.check)},
+                             {u"tables"_qs, QJsonArray::fromStringList(tables)}};
+    return QJsonDocument(object).toJson();
+  };
+  const QString elsewhere = base_ + u"/elsewhere.json"_qs;
+  writeFile(elsewhere, journal(real, theirs.hash, ours, folder()));
+  // The shape the journal had before it was bound to its change.
+  const QByteArray unbound =
+      QJsonDocument(QJsonObject{{u"oldHash"_qs, QString::fromLatin1(real)},
+                                {u"newHash"_qs, QString::fromLatin1(theirs.hash)},
+                                {u"tables"_qs, QJsonArray()}})
+          .toJson();
+
+  struct Case {
+    const char* name;
+    QByteArray text;  // the journal's content
+    bool symlink;     // planted as a link to `elsewhere` instead
+    QString cause;    // a part of the message
+  };
+  const Case cases[] = {
+      {"no tables, their word", journal(real, theirs.hash, {}, folder()), false,
+       u"変更された表がありません"_qs},
+      {"the unbound shape, no tables, their word", unbound, false,
+       u"合言葉の変更の記録ではありません"_qs},
+      {"the real tables, a hash nobody can type", journal(real, "x", ours, folder()), false,
+       u"新しいハッシュの形が正しくありません"_qs},
+      {"the real tables, their word", journal(real, theirs.hash, ours, folder()), false,
+       u"テンプレートにこの変更の印がありません"_qs},
+      {"another folder's tables, their word", journal(real, theirs.hash, others, folder()), false,
+       u"このフォルダのテンプレート"_qs},
+      {"an old hash not configured here", journal(theirs.hash, QByteArray(64, 'a'), ours, folder()),
+       false, u"合言葉のものではありません"_qs},
+      {"named for another folder", journal(real, theirs.hash, ours, other), false,
+       u"別のフォルダの記録です"_qs},
+      {"a link to a journal elsewhere", {}, true, u"シンボリックリンクです"_qs},
+      {"not JSON", "{\"oldHash\": ", false, u"合言葉の変更の記録ではありません"_qs},
+  };
+  const QString record = WordChange::recordPath(folder());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.symlink)
+      ASSERT_TRUE(QFile::link(elsewhere, record));
+    else
+      writeFile(record, c.text);
+    const QMap<QString, QByteArray> before = snapshot();
+    QMap<QString, QByteArray> othersBefore;
+    for (const QString& path : others) othersBefore[path] = readFile(path);
+
+    const Result setup = run({u"init"_qs, folder()}, QByteArray());
+    EXPECT_EQ(setup.exitCode, 1);
+    EXPECT_TRUE(setup.err.contains(record)) << setup.err.toStdString();
+    EXPECT_TRUE(setup.err.contains(c.cause)) << setup.err.toStdString();
+    expectNothingRevealed(setup, {QString::fromLatin1(real), QString::fromLatin1(theirs.hash)});
+
+    ScriptedDialogs dialogs;
+    Program program(withTrailingSeparator(folder()), file(u"korubera.ini"_qs), dialogs);
+    EXPECT_TRUE(program.startUp());
+    const QString shown = dialogs.messageTexts().join(u'\n');
+    EXPECT_TRUE(shown.contains(record) && shown.contains(c.cause)) << shown.toStdString();
+
+    EXPECT_EQ(settings().wordHash(), real);
+    EXPECT_EQ(snapshot(), before);
+    for (const QString& path : others) EXPECT_EQ(readFile(path), othersBefore[path]);
+    for (const QString& table : ours) EXPECT_TRUE(opensAt(table, real)) << table.toStdString();
+    EXPECT_TRUE(QFileInfo(record).isSymLink() || QFileInfo::exists(record))
+        << "the journal is left for the administrator";
+    QFile::remove(record);
+  }
+}
+
+// The journal of a real change cut off, altered in any part, is refused like
+// a planted one; put back as the change wrote it, it is finished.
+TEST_F(SetupCommand, AlteredJournalOfARealChangeIsRefusedAndTheRealOneFinished) {
+  ASSERT_EQ(run({u"init"_qs, folder()}, "kotoba-a\nkotoba-a\n").exitCode, 0);
+  const QByteArray oldHash = settings().wordHash();
+  const QStringList books = makeBooks(100, oldHash);
+  const QStringList tables =
+      QStringList{file(DataFiles::kTemplate), file(DataFiles::kSampleBook)} + books;
+  EXPECT_TRUE(runKilledAfter(QStringList{u"change-word"_qs, folder()} + books,
+                             "kotoba-a\nkotoba-b\nkotoba-b\n", 0, SIGKILL, changeOf(tables[0]))
+                  .killed);
+  const QString record = WordChange::recordPath(folder());
+  const QByteArray written = readFile(record);
+  ASSERT_FALSE(written.isEmpty());
+  const QJsonObject real = QJsonDocument::fromJson(written).object();
+  const QByteArray theirHash = MaintenanceWord::hash(u"warui"_qs);
+  // The killed run's lock is stale, and taken over by the next run.
+  QFile::remove(record + u".lock"_qs);
+
+  struct Alteration {
+    const char* name;
+    std::function<void(QJsonObject&)> alter;
+  };
+  const Alteration alterations[] = {
+      {"their hash as the new one",
+       [&](QJsonObject& o) { o[u"newHash"_qs] = QString::fromLatin1(theirHash); }},
+      {"another check", [&](QJsonObject& o) { o[u"newCheck"_qs] = QString(64, u'0'); }},
+      {"a book added",
+       [&](QJsonObject& o) {
+         QJsonArray list = o[u"tables"_qs].toArray();
+         list.append(base_ + u"/books/extra.kqb"_qs);
+         o[u"tables"_qs] = list;
+       }},
+      {"another id", [&](QJsonObject& o) { o[u"id"_qs] = QString(64, u'1'); }},
+  };
+  for (const Alteration& a : alterations) {
+    SCOPED_TRACE(a.name);
+    QJsonObject altered = real;
+    a.alter(altered);
+    writeFile(record, QJsonDocument(altered).toJson());
+    const QMap<QString, QByteArray> before = snapshot();
+    const Result refused = run({u"init"_qs, folder()}, QByteArray());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(u"テンプレートにこの変更の印がありません"_qs))
+        << refused.err.toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(settings().wordHash(), oldHash);
+  }
+
+  writeFile(record, written);
+  const Result finished = run({u"init"_qs, folder()}, QByteArray());
+  ASSERT_EQ(finished.exitCode, 0) << finished.err.toStdString();
+  EXPECT_TRUE(finished.out.contains(u"中断されていた合言葉の変更を完了しました"_qs));
+  const MaintenanceWord::Stored word = settings().storedWord();
+  EXPECT_TRUE(MaintenanceWord::matches(u"kotoba-b"_qs, word));
+  EXPECT_FALSE(QFileInfo::exists(record));
+  for (const QString& table : tables) EXPECT_TRUE(opensAt(table, word.hash)) << table.toStdString();
 }
 
 }  // namespace
