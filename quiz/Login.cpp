@@ -79,12 +79,8 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
   const QString& name = text;
   // A line break, a tab, another control character or a direction mark would
   // make the name read otherwise in the reports and break their CSV files.
-  if (const auto bad = TextRules::firstForbidden(name, TextRules::LineBreaks::Refused)) {
-    Boxes::error(ctx.dialogs(), parent, TextRules::forbiddenMessage(bad->character));
-    return;
-  }
-  if (const auto bad = cp932::firstUnmappable(name)) {
-    Boxes::error(ctx.dialogs(), parent, cp932::unmappableMessage(*bad));
+  if (const auto refusal = TextRules::nameRefusal(name)) {
+    Boxes::error(ctx.dialogs(), parent, *refusal);
     return;
   }
 

@@ -1,5 +1,7 @@
 #include "TextRules.h"
 
+#include "Cp932.h"
+
 namespace TextRules {
 
 namespace {
@@ -29,6 +31,13 @@ QString forbiddenMessage(char32_t character) {
   const QString code =
       QStringLiteral("%1").arg(static_cast<uint>(character), 4, 16, QLatin1Char('0')).toUpper();
   return QStringLiteral("制御文字や文字の向きを変える記号 (U+%1) は使えません。").arg(code);
+}
+
+std::optional<QString> nameRefusal(const QString& name) {
+  if (const auto bad = firstForbidden(name, LineBreaks::Refused))
+    return forbiddenMessage(bad->character);
+  if (const auto bad = cp932::firstUnmappable(name)) return cp932::unmappableMessage(*bad);
+  return std::nullopt;
 }
 
 }  // namespace TextRules

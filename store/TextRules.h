@@ -26,4 +26,10 @@ std::optional<Forbidden> firstForbidden(const QString& text, LineBreaks lineBrea
 // code ("U+0000").
 QString forbiddenMessage(char32_t character);
 
+// Why a quiz taker's name cannot be taken, in the words the login shows, or
+// nothing when it can: a forbidden character (line breaks and tabs
+// included), or a character without a code page 932 form. The desktop
+// login, the browser's login and the classroom client all ask this.
+std::optional<QString> nameRefusal(const QString& name);
+
 }  // namespace TextRules

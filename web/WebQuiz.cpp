@@ -8,6 +8,7 @@
 #include "Html.h"
 #include "Rate.h"
 #include "ServerError.h"
+#include "TextRules.h"
 #include "WebPages.h"
 
 // The style sheet and script are compiled into this static library.
@@ -176,12 +177,12 @@ WebResponse WebQuiz::start(const WebRequest& request) {
                 429);
 
   // The desktop login's rules: marks typed in forms code page 932 lacks count
-  // as the forms Windows users type; a character without a form is refused.
+  // as the forms Windows users type; a control character, a direction mark
+  // or a character without a form is refused with the desktop's message.
   const QString typed = request.field(QStringLiteral("name"));
   const QString name = cp932::withCp932Forms(typed);
-  if (const auto bad = cp932::firstUnmappable(name))
-    return page(WebPages::nameForm(book, session->csrf, cp932::unmappableMessage(*bad), typed),
-                400);
+  if (const auto refusal = TextRules::nameRefusal(name))
+    return page(WebPages::nameForm(book, session->csrf, *refusal, typed), 400);
   if (cp932::byteLength(name) > kMaxNameBytes)
     return page(
         WebPages::nameForm(book, session->csrf, QStringLiteral("名前が長すぎます。"), typed), 400);

@@ -43,4 +43,12 @@ TEST(TextRules, MessageNamesTheCharacterByCode) {
   EXPECT_TRUE(TextRules::forbiddenMessage(0x0).contains(u"U+0000"_qs));
 }
 
+TEST(TextRules, NameRefusalTellsWhyInTheLoginsWords) {
+  EXPECT_FALSE(TextRules::nameRefusal(u"山田　一郎"_qs));
+  EXPECT_FALSE(TextRules::nameRefusal(QString()));
+  EXPECT_TRUE(TextRules::nameRefusal(u"山田\t一郎"_qs)->contains(u"U+0009"_qs));
+  EXPECT_TRUE(TextRules::nameRefusal(u"a\u202Eb"_qs)->contains(u"U+202E"_qs));
+  EXPECT_TRUE(TextRules::nameRefusal(u"絵文字😀"_qs)->contains(u"シフトJIS"_qs));
+}
+
 }  // namespace

@@ -358,6 +358,9 @@ TEST_F(WebQuizTest, NamesFollowTheDesktopLoginRules) {
       // A character without a code page 932 form is refused with the desktop's message.
       {QStringLiteral("絵文字😀"), 400, QStringLiteral("シフトJISで表せないため使えません。")},
       {QString(256, QLatin1Char('a')), 400, QStringLiteral("名前が長すぎます。")},
+      // A line break or a direction mark would read otherwise in the reports.
+      {QStringLiteral("山田\n太郎"), 400, QStringLiteral("U+000A")},
+      {QStringLiteral("abc\u202Etxt"), 400, QStringLiteral("U+202E")},
       // An empty name is a name too.
       {QString(), 303, QString()},
       {QStringLiteral("山田　一郎"), 303, QString()},
