@@ -7,6 +7,7 @@
 
 #include "BookQuality.h"
 #include "Cp932.h"
+#include "CsvFile.h"
 #include "DelimitedText.h"
 #include "StoreError.h"
 
@@ -74,7 +75,8 @@ class RowJudge {
     QString* values[] = {&row.question.question, &row.question.correct, &row.question.mistake1,
                          &row.question.mistake2, &row.question.explanation};
     for (int c = 0; c < present; ++c) {
-      *values[c] = cp932::withCp932Forms(fields[c]);
+      // Undoes the "'" an export put before a text a spreadsheet would run.
+      *values[c] = cp932::withCp932Forms(CsvFile::restored(fields[c]));
       checkValue(c, *values[c], add);
     }
 
