@@ -12,6 +12,8 @@
 #include "Boxes.h"
 #include "Guarded.h"
 #include "ImportPreviewModel.h"
+#include "Settings.h"
+#include "WriteTarget.h"
 #include "ui_ImportDialog.h"
 
 namespace {
@@ -147,6 +149,9 @@ void ImportDialog::startImport() {
   setBusy(true);
   bool completed = false;
   const bool ok = guarded(ctx_.dialogs(), this, [&] {
+    // Never the template (every new book would inherit the rows) nor
+    // another file of the data folder, also not through a link.
+    WriteTarget(ctx_.exeFolder(), ctx_.settings().filePath()).require(target);
     completed =
         BookImport::run(rows, append ? BookImport::Target::Append : BookImport::Target::NewBook,
                         target, ctx_.exeFolder(), ctx_.session(),
