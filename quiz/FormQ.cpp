@@ -222,6 +222,8 @@ void TFormQ::finishQuiz() {
     const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
     if (kept.where != KeptResult::Where::Stored)
       Boxes::error(ctx_.dialogs(), this, keptResultMessage(kept, quiz));
+    if (!kept.setAside.isEmpty())
+      Boxes::error(ctx_.dialogs(), this, setAsideMessage(kept.setAside, kept.setAsideFile));
   }
   if (quiz_.wrongCount() > 0 && ctx_.settings().reviewMistakes()) {
     review_->showMistakes(ctx_.book().name(), quiz_.mistakes());
