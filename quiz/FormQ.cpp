@@ -194,6 +194,9 @@ void TFormQ::Judge(int position) {
   formRes_.setWindowTitle(ctx_.book().name());
   showCounts();
   formRes_.setVerdict(answered.verdict.right());
+  // Over the question, which is answered: the explanation beneath it and the
+  // answer buttons stay in sight.
+  formRes_.placeOver(QRect(ui_->LabelQ->mapToGlobal(QPoint(0, 0)), ui_->LabelQ->size()));
   formRes_.exec();
 }
 
