@@ -14,6 +14,8 @@
 #include "LongTask.h"
 #include "OldDataFolder.h"
 #include "SelectBook.h"
+#include "Settings.h"
+#include "WriteTarget.h"
 
 namespace BookTransfers {
 namespace {
@@ -60,6 +62,8 @@ void exportQuestions(AppContext& ctx, QWidget* parent) {
   registerWord(ctx);
   int written = 0;
   if (!guarded(ctx.dialogs(), parent, [&] {
+        WriteTarget(ctx.exeFolder(), ctx.settings().filePath())
+            .require(target->path, {ctx.book().path()});
         written =
             BookExport::toFile(ctx.book().path(), ctx.session(), target->path, target->encoding);
       }))

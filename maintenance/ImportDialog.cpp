@@ -11,6 +11,8 @@
 #include "Boxes.h"
 #include "ImportPreviewModel.h"
 #include "LongTask.h"
+#include "Settings.h"
+#include "WriteTarget.h"
 #include "ui_ImportDialog.h"
 
 namespace {
@@ -177,9 +179,13 @@ void ImportDialog::startImport() {
   const QuestionImport::QuestionKeys noKeys;
   const QuestionImport::QuestionKeys& keys = append ? *bookKeys_ : noKeys;
   const QString exeFolder = ctx_.exeFolder();
+  const QString settingsFile = ctx_.settings().filePath();
   qint64 written = 0;
   const LongTask::Outcome outcome = LongTask::run(
       ctx_.dialogs(), this, QStringLiteral("取り込んでいます..."), [&](Progress& progress) {
+        // Never the template (every new book would inherit the rows) nor
+        // another file of the data folder, also not through a link.
+        WriteTarget(exeFolder, settingsFile).require(target);
         written =
             BookImport::runFile(filePath_, preview_, keys,
                                 append ? BookImport::Target::Append : BookImport::Target::NewBook,

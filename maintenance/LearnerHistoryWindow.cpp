@@ -20,6 +20,7 @@
 #include "ReportFormat.h"
 #include "ReportLists.h"
 #include "ReportQueries.h"
+#include "Settings.h"
 #include "TableLayout.h"
 #include "ui_LearnerHistoryWindow.h"
 
@@ -68,7 +69,9 @@ LearnerHistoryWindow::LearnerHistoryWindow(AppContext& ctx, QWidget* parent)
       ctx_(ctx),
       ui_(std::make_unique<Ui::LearnerHistoryWindow>()),
       results_(ctx.session()),
-      output_(ctx.dialogs(), this, [this] { return sheet(); }) {
+      output_(
+          ctx.dialogs(), this, [this] { return sheet(); },
+          WriteTarget(ctx.exeFolder(), ctx.settings().filePath())) {
   ui_->setupUi(this);
   Look::setFont(this, 12);
   results_.SQL = ReportQueries::learnerResults();
@@ -229,7 +232,9 @@ void LearnerHistoryWindow::showAnswers() {
                   QStringLiteral("この結果の解答は記録されていません。"));
     return;
   }
-  if (!answers_) answers_ = new QuizAnswersWindow(ctx_.dialogs(), this);
+  if (!answers_)
+    answers_ = new QuizAnswersWindow(
+        ctx_.dialogs(), WriteTarget(ctx_.exeFolder(), ctx_.settings().filePath()), this);
   answers_->showAnswers(ui_->ComboUser->currentText(), result, answers.answers);
   answers_->exec();
 }

@@ -15,6 +15,7 @@
 #include "QuestionStatsModel.h"
 #include "ReportData.h"
 #include "ReportLists.h"
+#include "Settings.h"
 #include "ui_QuestionAnalysisWindow.h"
 
 namespace {
@@ -27,7 +28,9 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(AppContext& ctx, TFormEdit* edito
       editor_(editor),
       ui_(std::make_unique<Ui::QuestionAnalysisWindow>()),
       model_(new QuestionStatsModel(this)),
-      output_(ctx.dialogs(), this, [this] { return sheet(); }) {
+      output_(
+          ctx.dialogs(), this, [this] { return sheet(); },
+          WriteTarget(ctx.exeFolder(), ctx.settings().filePath())) {
   ui_->setupUi(this);
   Look::setFont(this, 12);
   ui_->GridQuestions->setModel(model_);

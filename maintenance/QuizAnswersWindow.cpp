@@ -30,10 +30,11 @@ QTableWidgetItem* item(const QString& text, bool number = false) {
 
 }  // namespace
 
-QuizAnswersWindow::QuizAnswersWindow(Dialogs& dialogs, QWidget* parent)
+QuizAnswersWindow::QuizAnswersWindow(Dialogs& dialogs, WriteTarget targets, QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::QuizAnswersWindow>()),
-      output_(dialogs, this, [this] { return sheet(); }) {
+      output_(
+          dialogs, this, [this] { return sheet(); }, std::move(targets)) {
   ui_->setupUi(this);
   Look::setFont(this, 12);
   QTableWidget* grid = ui_->GridAnswers;

@@ -17,7 +17,8 @@ class QuizAnswersWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit QuizAnswersWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+  // Files it writes are checked against `targets`.
+  QuizAnswersWindow(Dialogs& dialogs, WriteTarget targets, QWidget* parent = nullptr);
   ~QuizAnswersWindow() override;
 
   void showAnswers(const QString& userName, const ResultKey& result,

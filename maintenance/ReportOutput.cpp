@@ -14,8 +14,12 @@
 #include "ReportPrint.h"
 #include "SafeFile.h"
 
-ReportOutput::ReportOutput(Dialogs& dialogs, QWidget* window, SheetMaker makeSheet)
-    : dialogs_(dialogs), window_(window), makeSheet_(std::move(makeSheet)) {}
+ReportOutput::ReportOutput(Dialogs& dialogs, QWidget* window, SheetMaker makeSheet,
+                           WriteTarget targets)
+    : dialogs_(dialogs),
+      window_(window),
+      makeSheet_(std::move(makeSheet)),
+      targets_(std::move(targets)) {}
 
 void ReportOutput::attach(QPushButton* csvButton, QPushButton* printButton) {
   csvButton->setAccessibleName(csvButton->text());
@@ -47,6 +51,7 @@ void ReportOutput::saveCsv() {
         chooseCsvTarget(dialogs_, window_, lastFolder_, suggestedName(sheet));
     if (!target) return;
     lastFolder_ = QFileInfo(target->path).absolutePath();
+    targets_.require(target->path);
     CsvFile::write(target->path, sheet.fileRecords(), target->encoding);
   });
 }
@@ -66,6 +71,7 @@ void ReportOutput::print() {
     // The PDF is made beside nothing the user sees and then put in place as
     // a whole, so a failure leaves the old file or none.
     const QString target = printer.outputFileName();
+    targets_.require(target);
     QTemporaryDir scratch;
     if (!scratch.isValid())
       throwStoreError(target, StoreAction::Write, StoreCause::Unwritable, scratch.errorString());

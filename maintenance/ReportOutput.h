@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ReportSheet.h"
+#include "WriteTarget.h"
 
 class Dialogs;
 class QPushButton;
@@ -16,7 +17,8 @@ class ReportOutput {
  public:
   using SheetMaker = std::function<ReportSheet()>;
 
-  ReportOutput(Dialogs& dialogs, QWidget* window, SheetMaker makeSheet);
+  // The files chosen are checked against `targets` before they are written.
+  ReportOutput(Dialogs& dialogs, QWidget* window, SheetMaker makeSheet, WriteTarget targets);
 
   // Connects the two buttons.
   void attach(QPushButton* csvButton, QPushButton* printButton);
@@ -35,5 +37,6 @@ class ReportOutput {
   Dialogs& dialogs_;
   QWidget* window_;
   SheetMaker makeSheet_;
+  WriteTarget targets_;
   QString lastFolder_;  // where the last CSV file went
 };

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTableView>
 
+#include "CsvFile.h"
 #include "ReportFormat.h"
 
 QList<QStringList> ReportSheet::fileRecords() const {
@@ -19,6 +20,8 @@ QString ReportSheet::fileText(const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float:
       return ReportFormat::fileNumber(value.toDouble());
+    case QMetaType::QString:
+      return CsvFile::neutralised(value.toString());
     default:
       return value.toString();
   }
@@ -38,7 +41,7 @@ ReportSheet ReportSheet::fromView(QTableView* view, const QString& title, const 
   QList<int> shown;
   for (int c = 0; c < columns; ++c) {
     const QString header = model->headerData(c, Qt::Horizontal).toString();
-    sheet.fileHeaders << header;
+    sheet.fileHeaders << CsvFile::neutralised(header);
     if (view->isColumnHidden(c)) continue;
     shown << c;
     sheet.shownHeaders << header;

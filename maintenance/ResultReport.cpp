@@ -10,6 +10,7 @@
 #include "QueryModel.h"
 #include "ReportData.h"
 #include "ReportFormat.h"
+#include "Settings.h"
 #include "TableLayout.h"
 #include "ui_ResultReport.h"
 
@@ -61,7 +62,9 @@ ResultReport::ResultReport(AppContext& ctx, const ReportLayout& layout, QWidget*
       locale_(QLocale::system()),
       results_(ctx.session()),
       order_(layout.order),
-      output_(ctx.dialogs(), this, [this] { return sheet(); }) {
+      output_(
+          ctx.dialogs(), this, [this] { return sheet(); },
+          WriteTarget(ctx.exeFolder(), ctx.settings().filePath())) {
   ui_->setupUi(this);
   setObjectName(layout.objectName);
   setWindowTitle(layout.caption);

@@ -64,7 +64,10 @@ bool Program::startUp() {
   if (!formMenu.startUp()) return false;
   // Results an earlier run could not store are stored now; those that still
   // cannot be stay pending for the next chance.
-  ResultKeeper(ctx.session(), ctx.exeFolder()).storePending();
+  ResultKeeper keeper(ctx.session(), ctx.exeFolder());
+  keeper.storePending();
+  if (!keeper.setAside().isEmpty())
+    Boxes::error(ctx.dialogs(), nullptr, setAsideMessage(keeper.setAside(), keeper.setAsideFile()));
   if (classroom) classroom->finishPending();
   return true;
 }

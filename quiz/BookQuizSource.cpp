@@ -1,20 +1,34 @@
 #include "BookQuizSource.h"
 
 #include "TTable.h"
-#include "TableRowCount.h"
+#include "TableSchema.h"
 
 BookQuizSource::BookQuizSource(TSession& session, const QString& bookPath, const QString& bookName)
     : book_(session, bookPath, bookName),
-      total_(tableRowCount(book_.table().filePath(), session)) {}
+      counter_(openTableFile(book_.table().filePath(), TableAccess::ReadOnly, session)) {
+  rowsFrom_ = counter_.db.prepare(
+      QStringLiteral("SELECT count(*) FROM %1 WHERE rowid >= ?1").arg(TableSchema::kTableName),
+      StoreAction::Read);
+}
 
 bool BookQuizSource::atEnd() { return book_.table().Eof(); }
 
 BookBulk::Row BookQuizSource::current() {
   const TTable& table = book_.table();
-  return {table.AsInteger(BookColumn::QuestionID),
-          {table.AsString(BookColumn::Question), table.AsString(BookColumn::Correct),
-           table.AsString(BookColumn::Mistake1), table.AsString(BookColumn::Mistake2),
-           table.AsString(BookColumn::CorrectAnswer)}};
+  const BookBulk::Row row{
+      table.AsInteger(BookColumn::QuestionID),
+      {table.AsString(BookColumn::Question), table.AsString(BookColumn::Correct),
+       table.AsString(BookColumn::Mistake1), table.AsString(BookColumn::Mistake2),
+       table.AsString(BookColumn::CorrectAnswer)}};
+  rowsFrom_.bind(1, row.id);
+  rowsFrom_.step(StoreAction::Read);
+  const qint64 fromHere = rowsFrom_.columnInt64(0);
+  rowsFrom_.reset();  // holds no read lock that would keep the editor from saving
+  total_ = asked_ + fromHere;
+  return row;
 }
 
-void BookQuizSource::moveOn() { book_.table().Next(); }
+void BookQuizSource::moveOn() {
+  book_.table().Next();
+  ++asked_;
+}

@@ -4,12 +4,18 @@
 
 #include "BookCursor.h"
 #include "LocalQuizSource.h"
+#include "SqliteDb.h"
+#include "TableConnection.h"
 
 class TSession;
 
 // The questions of a book file, in QuestionID order, read through a
-// read-only cursor that keeps the book open while the source lives; how many
-// there are comes from one count query when it opens.
+// read-only cursor that keeps the book open while the source lives. The
+// book may change while the quiz runs (the editor, another copy of the
+// program): the cursor then reads the rows as they are. So how many
+// questions the quiz asks is counted anew with each question, as those
+// asked so far and the rows from the one shown on, by one count query on a
+// read-only connection of its own.
 class BookQuizSource : public LocalQuizSource {
  public:
   // `bookPath` is the book file's full path, `bookName` its book name.
@@ -24,5 +30,8 @@ class BookQuizSource : public LocalQuizSource {
 
  private:
   BookCursor book_;
+  TableConnection counter_;
+  SqliteStmt rowsFrom_;  // the number of rows from a QuestionID on
+  qint64 asked_ = 0;     // rows moved past
   qint64 total_ = 0;
 };

@@ -199,6 +199,9 @@ void TFormQ::Judge(int position) {
     formRes_.setRecorded();
   else
     formRes_.setVerdict(answered.verdict.right());
+  // Over the question, which is answered: the explanation beneath it and the
+  // answer buttons stay in sight.
+  formRes_.placeOver(QRect(ui_->LabelQ->mapToGlobal(QPoint(0, 0)), ui_->LabelQ->size()));
   formRes_.exec();
 }
 
@@ -230,6 +233,8 @@ void TFormQ::finishQuiz() {
     const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
     if (kept.where != KeptResult::Where::Stored)
       Boxes::error(ctx_.dialogs(), this, keptResultMessage(kept, quiz));
+    if (!kept.setAside.isEmpty())
+      Boxes::error(ctx_.dialogs(), this, setAsideMessage(kept.setAside, kept.setAsideFile));
   }
   if (quiz_.wrongCount() > 0 && ctx_.settings().reviewMistakes()) {
     review_->showMistakes(ctx_.book().name(), quiz_.mistakes());

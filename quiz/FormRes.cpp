@@ -1,7 +1,11 @@
 #include "FormRes.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <algorithm>
 
 #include "Look.h"
 #include "ui_FormRes.h"
@@ -44,6 +48,25 @@ void TFormRes::setRecorded() {
   ui_->LabelMark->clear();
   ui_->LabelMark->setAccessibleName(QString());
   setAccessibleDescription(QStringLiteral("解答は記録されました。正解かどうかは先生が公開します"));
+}
+
+void TFormRes::placeOver(const QRect& area) {
+  // The frame is known once the dialog has been shown; before, the window
+  // system's title bar is guessed from the style.
+  QSize outer = frameGeometry().size();
+  if (outer == size())
+    outer.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  QRect place(QPoint(), outer);
+  place.moveCenter(area.center());
+  if (const QScreen* screen = QGuiApplication::screenAt(area.center())) {
+    const QRect room = screen->availableGeometry();
+    place.moveLeft(std::clamp(place.left(), room.left(),
+                              std::max(room.left(), room.right() - place.width() + 1)));
+    place.moveTop(std::clamp(place.top(), room.top(),
+                             std::max(room.top(), room.bottom() - place.height() + 1)));
+  }
+  move(place.topLeft());
+  placed_ = true;
 }
 
 void TFormRes::showEvent(QShowEvent* event) {

@@ -25,6 +25,11 @@ class TFormRes : public QDialog {
   // told only once the teacher closes the test.
   void setRecorded();
 
+  // Places the dialog, frame and all, centred over `area` (screen
+  // coordinates) and within the screen, for its next showing. Without a
+  // place it is centred on the screen when first shown.
+  void placeOver(const QRect& area);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include "FieldValue.h"
 #include "StoreError.h"
@@ -115,22 +117,39 @@ QList<FinishedQuiz> PendingResults::load() const {
   return quizzes;
 }
 
-void PendingResults::add(const FinishedQuiz& quiz) {
+void PendingResults::add(const FinishedQuiz& quiz) { add(QList<FinishedQuiz>{quiz}); }
+
+void PendingResults::add(const QList<FinishedQuiz>& quizzes) {
+  if (quizzes.isEmpty()) return;
   file().change([&](QJsonArray& list) {
     // Read whole first, so that a file holding an entry of the wrong shape
     // is refused and left as it is.
     for (const QJsonValue& entry : std::as_const(list)) fromJson(entry, filePath_);
-    list.append(toJson(quiz));
+    for (const FinishedQuiz& quiz : quizzes) list.append(toJson(quiz));
     return true;
   });
 }
 
+PendingResults PendingResults::setAside() const {
+  const QFileInfo info(filePath_);
+  return PendingResults(
+      QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".rejected.json")));
+}
+
 void PendingResults::remove(const QList<FinishedQuiz>& stored) {
   if (stored.isEmpty()) return;
+  // Entries are matched by their JSON form, found in a set: thousands of
+  // pending results are taken out in one pass.
+  const auto key = [](const FinishedQuiz& quiz) {
+    return QJsonDocument(toJson(quiz)).toJson(QJsonDocument::Compact);
+  };
+  QSet<QByteArray> gone;
+  gone.reserve(stored.size());
+  for (const FinishedQuiz& quiz : stored) gone.insert(key(quiz));
   file().change([&](QJsonArray& list) {
     QJsonArray kept;
     for (const QJsonValue& entry : std::as_const(list))
-      if (!stored.contains(fromJson(entry, filePath_))) kept.append(entry);
+      if (!gone.contains(key(fromJson(entry, filePath_)))) kept.append(entry);
     if (kept.size() == list.size()) return false;
     list = kept;
     return true;

@@ -35,9 +35,16 @@ class PendingResults {
   // Adds `quiz` at the end (creating the file and its folder). Throws
   // StoreError when the file cannot be written; it is then as it was.
   void add(const FinishedQuiz& quiz);
+  // Adds `quizzes` at the end the same way, in one change of the file.
+  void add(const QList<FinishedQuiz>& quizzes);
   // Removes every entry equal to one of `stored`, and the file itself once
   // it is empty. Throws StoreError when the file cannot be changed.
   void remove(const QList<FinishedQuiz>& stored);
+
+  // The file beside this one ("Krecord.pending.rejected.json") that keeps
+  // the entries refused as results no quiz can have given (ResultCheck), so
+  // that they are neither stored nor lost.
+  PendingResults setAside() const;
 
  private:
   JsonListFile file() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "FinishedQuiz.h"
@@ -21,6 +22,10 @@ struct KeptResult {
   std::optional<StoreError> storeError;  // why it was not stored
   std::optional<StoreError> keepError;   // why the data folder could not keep it
   QString pendingFile;                   // where it is kept
+  // Results found pending that no quiz can have given (ResultCheck), each
+  // described with its reason, and the file they were moved to.
+  QStringList setAside;
+  QString setAsideFile;
 };
 
 // The rule that a finished quiz's result is never lost. A result that cannot
@@ -45,12 +50,25 @@ class ResultKeeper {
   // Never throws a StoreError. The error that stopped the storing, if any.
   std::optional<StoreError> storePending();
 
+  // The pending results refused since this keeper was made (a rate outside
+  // 0 to 100, a user Kuser.DB does not know, a time in the future), each
+  // described with its reason; they were moved to setAsideFile(), not lost.
+  // A rate is taken from the kept answers, when there are some.
+  const QStringList& setAside() const { return setAside_; }
+  const QString& setAsideFile() const { return setAsideFile_; }
+
  private:
   TSession& session_;
   QString dataFolder_;
   PendingResults inDataFolder_;
   PendingResults inUserLocation_;
+  QStringList setAside_;
+  QString setAsideFile_;
 };
+
+// The message that tells of results set aside (ResultKeeper::setAside), or
+// nothing when there are none.
+QString setAsideMessage(const QStringList& setAside, const QString& file);
 
 // The message that tells the quiz taker what became of a result not stored.
 QString keptResultMessage(const KeptResult& kept, const FinishedQuiz& quiz);

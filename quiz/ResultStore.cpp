@@ -88,61 +88,117 @@ QVariantList answerValues(const KeptAnswer& answer) {
           answer.mistake2,   int(answer.choice), answer.button,   answer.seconds};
 }
 
+// The data folder's result table opened for writing, with the answers table
+// attached to the same connection once a quiz with answers comes, so that
+// one transaction covers both files.
+class ResultWriter {
+ public:
+  ResultWriter(TSession& session, const QString& dataFolder)
+      : session_(session), dataFolder_(dataFolder) {
+    path_ = TableFile::resolve(dataFolder, DataFiles::kRecord);
+    if (path_.isEmpty())
+      throwStoreError(QDir(dataFolder).filePath(DataFiles::kRecord), StoreAction::Open,
+                      StoreCause::Missing);
+    table_.emplace(openTableFile(path_, TableAccess::ReadWrite, session));
+    // A results table that cannot be written (a read-only medium) is what the
+    // user is told of, not the answers table that could not be made beside it.
+    if (sqlite3_db_readonly(table_->db.get(), "main") == 1)
+      throwStoreError(path_, StoreAction::Write, StoreCause::ReadOnly);
+    record_.emplace(table_->db, kData, table_->fields, kRecordColumns, path_);
+    QStringList same;
+    for (int i = 0; i < record_->fields().size(); ++i)
+      same
+          << QStringLiteral("%1 IS ?%2").arg(quoteIdentifier(record_->fields()[i].name)).arg(i + 1);
+    existing_ = table_->db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                       .arg(kData, same.join(QStringLiteral(" AND "))),
+                                   StoreAction::Write);
+  }
+
+  // A quiz with its values converted as the tables store them, done before
+  // any transaction starts, so that a value the tables cannot hold fails
+  // before anything is written.
+  struct Rows {
+    QVariantList record;
+    QList<QVariantList> answers;
+  };
+  Rows converted(const FinishedQuiz& quiz) {
+    Rows rows;
+    if (!quiz.answers.isEmpty()) {
+      attachAnswers();
+      // The link is the same for every answer: converted once.
+      const QVariantList link{answer_->converted(0, quiz.userId),
+                              answer_->converted(1, quiz.bookName),
+                              answer_->converted(2, quiz.finishedAt)};
+      rows.answers.reserve(quiz.answers.size());
+      for (const KeptAnswer& kept : quiz.answers) {
+        QVariantList row = link;
+        const QVariantList values = answerValues(kept);
+        for (int i = 0; i < values.size(); ++i)
+          row << answer_->converted(int(link.size()) + i, values[i]);
+        rows.answers << row;
+      }
+    }
+    rows.record = record_->converted({quiz.userId, quiz.bookName, quiz.rate, quiz.finishedAt});
+    return rows;
+  }
+
+  // Inside a transaction: writes `rows` unless, for a quiz kept pending, an
+  // identical result row is there already. Whether it was written.
+  bool write(const Rows& rows, QuizOrigin origin) {
+    if (origin == QuizOrigin::Pending) {
+      for (int i = 0; i < rows.record.size(); ++i) existing_.bind(i + 1, rows.record[i]);
+      const bool there = existing_.step(StoreAction::Write);
+      existing_.reset();
+      if (there) return false;
+    }
+    record_->run(rows.record);
+    for (const QVariantList& row : rows.answers) answer_->run(row);
+    return true;
+  }
+
+  const SqliteDb& db() const { return table_->db; }
+
+ private:
+  void attachAnswers() {
+    if (answer_) return;
+    const QString answerPath = AnswerTable::prepare(dataFolder_, session_);
+    const QList<FieldDef> fields = AnswerTable::attach(table_->db, answerPath, kAnswers);
+    answer_.emplace(table_->db, kAnswers + QStringLiteral(".") + TableSchema::kTableName, fields,
+                    kAnswerColumns, answerPath);
+  }
+
+  const QString kData = QStringLiteral("main.") + TableSchema::kTableName;
+  TSession& session_;
+  QString dataFolder_;
+  QString path_;
+  std::optional<TableConnection> table_;
+  std::optional<RowInsert> record_;
+  std::optional<RowInsert> answer_;
+  SqliteStmt existing_;
+};
+
 }  // namespace
 
 bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const FinishedQuiz& quiz,
                        QuizOrigin origin) {
-  const QString path = TableFile::resolve(dataFolder, DataFiles::kRecord);
-  if (path.isEmpty())
-    throwStoreError(QDir(dataFolder).filePath(DataFiles::kRecord), StoreAction::Open,
-                    StoreCause::Missing);
-  const TableConnection table = openTableFile(path, TableAccess::ReadWrite, session);
-  const QString data = QStringLiteral("main.") + TableSchema::kTableName;
-  // A results table that cannot be written (a read-only medium) is what the
-  // user is told of, not the answers table that could not be made beside it.
-  if (sqlite3_db_readonly(table.db.get(), "main") == 1)
-    throwStoreError(path, StoreAction::Write, StoreCause::ReadOnly);
-
-  // The answers table joins the same connection, so that one transaction
-  // covers both files.
-  std::optional<RowInsert> answer;
-  QList<QVariantList> answerRows;
-  if (!quiz.answers.isEmpty()) {
-    const QString answerPath = AnswerTable::prepare(dataFolder, session);
-    const QList<FieldDef> fields = AnswerTable::attach(table.db, answerPath, kAnswers);
-    answer.emplace(table.db, kAnswers + QStringLiteral(".") + TableSchema::kTableName, fields,
-                   kAnswerColumns, answerPath);
-    // The link is the same for every answer: converted once.
-    const QVariantList link{answer->converted(0, quiz.userId), answer->converted(1, quiz.bookName),
-                            answer->converted(2, quiz.finishedAt)};
-    answerRows.reserve(quiz.answers.size());
-    for (const KeptAnswer& kept : quiz.answers) {
-      QVariantList row = link;
-      const QVariantList values = answerValues(kept);
-      for (int i = 0; i < values.size(); ++i)
-        row << answer->converted(int(link.size()) + i, values[i]);
-      answerRows << row;
-    }
-  }
-  RowInsert record(table.db, data, table.fields, kRecordColumns, path);
-  const QVariantList recordRow =
-      record.converted({quiz.userId, quiz.bookName, quiz.rate, quiz.finishedAt});
-
-  QStringList same;
-  for (int i = 0; i < record.fields().size(); ++i)
-    same << QStringLiteral("%1 IS ?%2").arg(quoteIdentifier(record.fields()[i].name)).arg(i + 1);
+  ResultWriter writer(session, dataFolder);
+  const ResultWriter::Rows rows = writer.converted(quiz);
   bool inserted = false;
-  table.db.writeTransaction([&] {
-    if (origin == QuizOrigin::Pending) {
-      SqliteStmt existing = table.db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
-                                                 .arg(data, same.join(QStringLiteral(" AND "))),
-                                             StoreAction::Write);
-      for (int i = 0; i < recordRow.size(); ++i) existing.bind(i + 1, recordRow[i]);
-      if (existing.step(StoreAction::Write)) return;
-    }
-    record.run(recordRow);
-    for (const QVariantList& row : std::as_const(answerRows)) answer->run(row);
-    inserted = true;
+  writer.db().writeTransaction([&] { inserted = writer.write(rows, origin); });
+  return inserted;
+}
+
+int storeFinishedQuizzes(TSession& session, const QString& dataFolder,
+                         const QList<FinishedQuiz>& quizzes) {
+  if (quizzes.isEmpty()) return 0;
+  ResultWriter writer(session, dataFolder);
+  QList<ResultWriter::Rows> rows;
+  rows.reserve(quizzes.size());
+  for (const FinishedQuiz& quiz : quizzes) rows << writer.converted(quiz);
+  int inserted = 0;
+  writer.db().writeTransaction([&] {
+    for (const ResultWriter::Rows& quiz : std::as_const(rows))
+      inserted += writer.write(quiz, QuizOrigin::Pending) ? 1 : 0;
   });
   return inserted;
 }

@@ -29,3 +29,10 @@ enum class QuizOrigin {
 // is left behind in either file.
 bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const FinishedQuiz& quiz,
                        QuizOrigin origin = QuizOrigin::Pending);
+
+// Stores `quizzes`, kept pending, as storeFinishedQuiz does but all in one
+// transaction: a result whose identical row is there already is left out,
+// and on a StoreError nothing of them is written. Returns how many were
+// written.
+int storeFinishedQuizzes(TSession& session, const QString& dataFolder,
+                         const QList<FinishedQuiz>& quizzes);

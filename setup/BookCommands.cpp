@@ -13,6 +13,7 @@
 #include "StoreError.h"
 #include "TSession.h"
 #include "TableFile.h"
+#include "WriteTarget.h"
 
 namespace BookCommands {
 
@@ -98,6 +99,9 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
   const QString csvPath = options.positional[1];
   const QString bookPath = QFileInfo(options.positional[2]).absoluteFilePath();
 
+  // Rows go into a book only: never into the template, which every new book
+  // would inherit them from, nor into another file of the data folder.
+  WriteTarget(folder).require(bookPath, {csvPath});
   TSession session;
   session.AddPassword(passwordOf(folder));
   const bool append = QFileInfo::exists(bookPath);
@@ -153,6 +157,7 @@ bool exportBook(const QStringList& arguments, std::ostream& out) {
   const QString folder = QFileInfo(options.positional[0]).absoluteFilePath();
   const QString bookPath = QFileInfo(options.positional[1]).absoluteFilePath();
   const QString csvPath = options.positional[2];
+  WriteTarget(folder).require(csvPath, {bookPath});
   TSession session;
   session.AddPassword(passwordOf(folder));
   // UTF-8 goes out with its byte order mark, which spreadsheet programs need

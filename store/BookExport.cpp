@@ -21,7 +21,9 @@ class Writer {
   }
 
   void add(const BookQuestion::Question& question) {
-    DelimitedText::appendRecord(text_, BookQuestion::values(question), kSeparator);
+    QStringList values = BookQuestion::values(question);
+    for (QString& value : values) value = CsvFile::neutralised(value);
+    DelimitedText::appendRecord(text_, values, kSeparator);
     ++count_;
   }
   int count() const { return count_; }

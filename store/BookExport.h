@@ -12,7 +12,8 @@ class TSession;
 // Writing a book's questions as comma-separated text that the import reads
 // back to the same rows: a header row "問題,正解,誤答1,誤答2,解説", then one
 // record per question in ascending QuestionID, quoted where RFC 4180 needs
-// it, lines ended by CRLF.
+// it, lines ended by CRLF. A value a spreadsheet would run as a formula goes
+// out as text (CsvFile::neutralised); the import restores it.
 namespace BookExport {
 
 // The text of `questions` in `encoding` (UTF-8 with its byte order mark by

@@ -7,6 +7,28 @@
 #include "SafeFile.h"
 
 namespace CsvFile {
+namespace {
+
+constexpr QChar kTextMark = u'\'';
+
+bool startsFormula(QChar c) {
+  return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether `text` is a formula starter behind `marks` or more leading "'".
+bool formulaAfterMarks(const QString& text, qsizetype marks) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == kTextMark) ++i;
+  return i >= marks && i < text.size() && startsFormula(text[i]);
+}
+
+}  // namespace
+
+QString neutralised(const QString& text) {
+  return formulaAfterMarks(text, 0) ? kTextMark + text : text;
+}
+
+QString restored(const QString& text) { return formulaAfterMarks(text, 1) ? text.mid(1) : text; }
 
 QByteArray encode(const QString& text, TextEncoding encoding, const QString& source,
                   StoreAction action) {

@@ -20,6 +20,17 @@ namespace CsvFile {
 QByteArray encode(const QString& text, TextEncoding encoding, const QString& source,
                   StoreAction action);
 
+// Spreadsheet programs take a cell that starts with "=", "+", "-", "@", a tab
+// or a carriage return for a formula and run it when the file is opened. A
+// text field that starts so, after any number of "'", is written with one
+// "'" more in front (and quoted, see DelimitedText), which makes the
+// spreadsheet show it as text; restored() takes exactly that "'" away again.
+// Counting the "'" already there makes the pair exact for every text: a text
+// that really starts with "'=" goes out as "''=" and comes back as "'=".
+// Only text goes through them: numbers a report writes stay numbers.
+QString neutralised(const QString& text);
+QString restored(const QString& text);
+
 // Replaces `path` with `records` as comma-separated text in `encoding`.
 // Throws StoreError naming `path`; a failed write leaves the old file, or
 // none.

@@ -151,9 +151,12 @@ void appendRecord(QString& out, const QStringList& fields, QChar separator) {
   for (qsizetype f = 0; f < fields.size(); ++f) {
     if (f > 0) out += separator;
     const QString& field = fields[f];
-    const bool needsQuotes = std::any_of(field.cbegin(), field.cend(), [&](QChar c) {
-      return c == separator || c == kQuote || isLineBreak(c);
-    });
+    // A leading "'" marks a text a spreadsheet must not take for a formula
+    // (CsvFile::neutralised); it is quoted as such fields are expected.
+    const bool needsQuotes =
+        field.startsWith(u'\'') || std::any_of(field.cbegin(), field.cend(), [&](QChar c) {
+          return c == separator || c == kQuote || isLineBreak(c);
+        });
     if (!needsQuotes) {
       out += field;
       continue;

@@ -71,7 +71,7 @@ QChar detectSeparator(const QString& text);
 QList<Record> parse(const QString& text, QChar separator);
 
 // One line of fields, each quoted only when it holds the separator, a quote
-// or a line break, ended by CRLF.
+// or a line break, or starts with "'", ended by CRLF.
 QString formatRecord(const QStringList& fields, QChar separator);
 // The same record appended to `out`.
 void appendRecord(QString& out, const QStringList& fields, QChar separator);

@@ -16,10 +16,11 @@ namespace NewBookFile {
 // that are there. The template must open with `session`'s passwords; the
 // book gets an identity of its own, protected by the template's password.
 // Each file is made in full beside its target and renamed over it, so a
-// failure leaves the target as it was. The data folder's own tables and its
+// failure leaves the target as it was. The data folder's own files and its
 // settings file (`settingsFile`, or the data folder's korubera.ini when
-// empty) are never replaced, also not through a symbolic link. Throws
-// StoreError naming the file that could not be made.
+// empty) are never replaced, also not through a symbolic link (WriteTarget);
+// an existing book is. Throws StoreError naming the file that could not be
+// made.
 void make(const QString& exeFolder, const QString& bookPath, const TSession& session,
           const QString& settingsFile = {});
 

@@ -13,6 +13,7 @@
 #include "NewBookFile.h"
 #include "ParadoxTable.h"
 #include "Progress.h"
+#include "ResultCheck.h"
 #include "StoreError.h"
 #include "TSession.h"
 #include "TableConnection.h"
@@ -210,6 +211,11 @@ void mergeResults(const QString& path, const QList<OldResult>& results,
         ++report.resultsWithoutUser;
         continue;
       }
+      // A rate no quiz gives or a time still to come is not a result.
+      if (!ResultCheck::problem(result.rate.toDouble(), result.date.toDateTime(), true).isEmpty()) {
+        ++report.resultsImplausible;
+        continue;
+      }
       const QVariant values[] = {*user, result.bookName, result.rate, result.date};
       for (int c = 0; c < 4; ++c) {
         const QVariant stored = FieldValue::toStored(fields[c], values[c], path);
@@ -378,6 +384,10 @@ QStringList describe(const Report& report) {
   if (report.resultsWithoutUser > 0)
     lines.append(QStringLiteral("ユーザーが見つからない成績 %1 件は取り込みませんでした")
                      .arg(report.resultsWithoutUser));
+  if (report.resultsImplausible > 0)
+    lines.append(QStringLiteral("正解率が 0 から 100 の範囲にないか、実施日時が現在より先の成績 "
+                                "%1 件は取り込みませんでした")
+                     .arg(report.resultsImplausible));
   return lines;
 }
 

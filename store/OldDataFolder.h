@@ -19,6 +19,7 @@ struct Report {
   int resultsAdded = 0;
   int resultsPresent = 0;      // results the data folder had already
   int resultsWithoutUser = 0;  // results of a UserID that the old users lack
+  int resultsImplausible = 0;  // results no quiz can have given (ResultCheck)
 };
 
 // Converts the old book (Paradox) at `oldBook` into a new book at

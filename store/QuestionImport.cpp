@@ -9,6 +9,7 @@
 #include "BookBulk.h"
 #include "BookQuality.h"
 #include "Cp932.h"
+#include "CsvFile.h"
 #include "DelimitedText.h"
 #include "Progress.h"
 #include "StoreError.h"
@@ -54,7 +55,10 @@ bool isHeader(const QStringList& fields) {
 
 // The text a field of the file gives its column, before it is judged. (The
 // one place where a field's text is taken.)
-QString fieldText(const QString& field) { return cp932::withCp932Forms(field); }
+QString fieldText(const QString& field) {
+  // Undoes the "'" an export put before a text a spreadsheet would run.
+  return cp932::withCp932Forms(CsvFile::restored(field));
+}
 
 // Question and explanation are memos in the editor and take line breaks and
 // tabs; the answers are one line each.

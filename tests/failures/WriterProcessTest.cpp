@@ -135,6 +135,8 @@ TEST(TwoResultWriters, KeepingResultsPendingAtOnceLoseNone) {
   constexpr int kEach = 25;
   TestDataFolder folder;
   ASSERT_TRUE(folder.isValid());
+  // The writers' numbers are their users, which pending results must have.
+  for (const char* name : {"writer1", "writer2"}) folder.addUser(QString::fromLatin1(name));
   const QString record = folder.path(DataFiles::kRecord);
   {
     QFile spoiled(record);

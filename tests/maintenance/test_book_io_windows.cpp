@@ -169,6 +169,31 @@ class BookLock {
   sqlite3* db_ = nullptr;
 };
 
+// A current book that is a link to the template (accepted, having its
+// columns) takes no rows: every new book would inherit them.
+TEST_F(BookIoWindows, RowsNeverGoIntoTheTemplateThroughALink) {
+  const QString link = data.path(QStringLiteral("型.kqb"));
+  ASSERT_TRUE(QFile::link(data.path(QStringLiteral("TableDef.DB")), link));
+  const QByteArray before = [&] {
+    QFile f(data.path(QStringLiteral("TableDef.DB")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  current = link;
+  auto dialog = dialogFor(kFile);
+  dialog->show();
+  QTest::mouseClick(child<QRadioButton>(dialog.get(), "radioAppend"), Qt::LeftButton);
+  QTest::mouseClick(child<QPushButton>(dialog.get(), "buttonImport"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages().size(), 1);
+  EXPECT_EQ(dialogs.messages().front().icon, BoxIcon::Stop);
+  EXPECT_TRUE(dialogs.messages().front().text.startsWith(link))
+      << dialogs.messages().front().text.toStdString();
+  EXPECT_TRUE(dialogs.messages().front().text.contains(QStringLiteral("TableDef.DB")));
+  QFile f(data.path(QStringLiteral("TableDef.DB")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_TRUE(questionsOf(link).isEmpty());
+}
+
 TEST_F(BookIoWindows, CancellingTheImportWritesNothing) {
   auto dialog = dialogFor(kFile);
   dialog->show();

@@ -97,6 +97,38 @@ TEST_F(FormMBooksIo, ExportWritesTheChosenEncodingAndSaysHowManyQuestions) {
   EXPECT_EQ(dialogs.asked().front().file.fileName, QStringLiteral("地理.csv"));
 }
 
+// The file chosen in the save dialog is checked before anything is written:
+// the book being exported, the data folder's files and links to them are
+// refused in the exception box, naming the target, and stay as they were.
+TEST_F(FormMBooksIo, ExportNeverReplacesTheBookItselfNorTheDataFolderFiles) {
+  ASSERT_TRUE(
+      QFile::link(data.path(QStringLiteral("Krecord.DB")), file(QStringLiteral("結果.csv"))));
+  const QString targets[] = {book, file(QStringLiteral("結果.csv")),
+                             data.path(QStringLiteral("korubera.ini")),
+                             data.path(QStringLiteral("kuser.db"))};
+  const auto bytesOf = [](const QString& path) {
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  };
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  for (const QString& target : targets) {
+    SCOPED_TRACE(target.toStdString());
+    const QByteArray before = bytesOf(target);
+    const QByteArray results = bytesOf(data.path(QStringLiteral("Krecord.DB")));
+    dialogs.clear();
+    dialogs.answerSaveFile(target);
+    click(form, "ButtonExport");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0].icon, BoxIcon::Stop);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(target))
+        << dialogs.messages()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(QStringLiteral("置き換えられません")));
+    EXPECT_EQ(bytesOf(target), before);
+    EXPECT_EQ(bytesOf(data.path(QStringLiteral("Krecord.DB"))), results);
+  }
+  EXPECT_EQ(bookRows(book).size(), 1);
+}
+
 TEST_F(FormMBooksIo, ImportIntoANewBookMakesItTheCurrentBook) {
   const QString csv = file(QStringLiteral("歴史.csv"));
   QFile in(csv);

@@ -70,7 +70,7 @@ using Accessibility = ProgramFixture;
 TEST_F(Accessibility, TheMainWindowTheMaintenanceWindowTheEditorAndTheReports) {
   QuestionAnalysisWindow analysis(program->ctx, nullptr);
   LearnerHistoryWindow history(program->ctx);
-  QuizAnswersWindow answers(dialogs);
+  QuizAnswersWindow answers(dialogs, WriteTarget(program->ctx.exeFolder()));
   const struct {
     const char* what;
     QWidget* window;

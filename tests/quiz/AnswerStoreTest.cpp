@@ -75,6 +75,11 @@ QList<AnswerRow> rowsOf(const FinishedQuiz& quiz) {
 
 class AnswerStoreTest : public ::testing::Test {
  protected:
+  // Pending results are stored only for users Kuser.DB knows.
+  void SetUp() override {
+    for (const char16_t* name : {u"一郎", u"二郎", u"三郎"})
+      folder.addUser(QString::fromUtf16(name));
+  }
   QString answers() const { return folder.path(AnswerTable::kFileName); }
   QString record() const { return folder.path(DataFiles::kRecord); }
   PendingResults pending() const { return PendingResults::inDataFolder(folder.exeFolder()); }

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "ModalDriver.h"
@@ -103,6 +104,42 @@ TEST_F(FormLayout, FeedbackDialogIsFixedAndItsLabelTakesTheSizeOfItsText) {
   formRes.setVerdict(false);
   EXPECT_EQ(label->pos(), QPoint(56, 16));
   EXPECT_LT(label->width(), longer.width());
+}
+
+// While the feedback dialog is up, the explanation beneath the question and
+// the answer buttons stay in sight: the dialog lies over the question, also
+// after the quiz window was moved, and within the screen.
+TEST_F(FormLayout, FeedbackDialogCoversNeitherTheExplanationNorTheAnswerButtons) {
+  useBook(QStringLiteral("算数.kqb"),
+          {{QStringLiteral("一問目"), QStringLiteral("正"), QStringLiteral("誤1"),
+            QStringLiteral("誤2"), QStringLiteral("解説の一行目も二行目も見える")},
+           {QStringLiteral("二問目"), QStringLiteral("正"), QStringLiteral("誤1"),
+            QStringLiteral("誤2"), QStringLiteral("解説")}});
+  login(QStringLiteral("山田"), [&](TFormQ& window) {
+    const auto onScreen = [&](const char* name) {
+      const QWidget* control = window.findChild<QWidget*>(QLatin1String(name));
+      return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+    };
+    for (const QPoint& moveBy : {QPoint(0, 0), QPoint(-40, 90)}) {
+      SCOPED_TRACE(moveBy.y());
+      window.move(window.pos() + moveBy);
+      QRect dialog;
+      bool explanationShown = false;
+      ModalDriver::whenShown(QStringLiteral("FormRes"), [&](QWidget* shown) {
+        dialog = shown->frameGeometry();
+        explanationShown = visible("LabelANS");
+        QTest::keyClick(shown, Qt::Key_Return);
+      });
+      QTest::mouseClick(answerButton(1), Qt::LeftButton);
+      ASSERT_FALSE(dialog.isNull());
+      EXPECT_TRUE(explanationShown);
+      for (const char* covered : {"LabelA", "LabelANS", "Button1", "Button2", "Button3"})
+        EXPECT_FALSE(dialog.intersects(onScreen(covered)))
+            << covered << ": dialog " << dialog.x() << "," << dialog.y() << " " << dialog.width()
+            << "x" << dialog.height();
+      EXPECT_TRUE(window.screen()->availableGeometry().contains(dialog));
+    }
+  });
 }
 
 TEST_F(FormLayout, FeedbackDialogClosesByItsButtonAndByItsCloseBox) {

@@ -27,6 +27,8 @@ TEST(PendingAtStart, TheNextStartStoresPendingResultsExactlyOnce) {
 
   TestDataFolder folder;
   folder.addBook(QStringLiteral("サンプル問題集.kqb"), sampleQuestions(1));
+  // Pending results are stored only for users Kuser.DB knows.
+  for (const char16_t* name : {u"一郎", u"二郎", u"三郎"}) folder.addUser(QString::fromUtf16(name));
   const FinishedQuiz storedBeforeTheKill = quiz(1, 50, 1);
   const FinishedQuiz inDataFolder = quiz(2, 66.7, 2);
   const FinishedQuiz inUserLocation = quiz(3, 100, 3);

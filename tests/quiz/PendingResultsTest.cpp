@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "../store/QStringPrinter.h"
@@ -35,6 +36,11 @@ FinishedQuiz quiz(qint64 userId, const QString& book, double rate, int msAfterNi
 
 class PendingResultsTest : public ::testing::Test {
  protected:
+  // Results are stored only for users Kuser.DB knows.
+  void SetUp() override {
+    ASSERT_EQ(folder.addUser(QStringLiteral("一郎")), 1);
+    ASSERT_EQ(folder.addUser(QStringLiteral("二郎")), 2);
+  }
   PendingResults inDataFolder() const { return PendingResults::inDataFolder(folder.exeFolder()); }
   PendingResults inUserLocation() const {
     return PendingResults(userDir.filePath(QStringLiteral("pending.json")));
@@ -160,6 +166,107 @@ TEST_F(PendingResultsTest, StoringPendingResultsNeverStoresOneTwice) {
     EXPECT_EQ(rows(), (QList<FinishedQuiz>{first, second, aMillisecondLater}));
     EXPECT_FALSE(QFile::exists(pending.filePath()));
   }
+}
+
+KeptAnswer answered(qint64 no, AnswerKind choice) {
+  return {no,
+          no,
+          QStringLiteral("問%1").arg(no),
+          QStringLiteral("正"),
+          QStringLiteral("誤1"),
+          QStringLiteral("誤2"),
+          choice,
+          1,
+          1.5};
+}
+
+// A planted or damaged pending file may hold results no quiz gives. They are
+// not stored, and not lost either: they go to a file beside the pending one
+// and the user is told. A rate is taken from the answers kept with it.
+TEST_F(PendingResultsTest, ImpossiblePendingResultsAreSetAsideNeitherStoredNorLost) {
+  const QDateTime now = QDateTime::currentDateTime();
+  FinishedQuiz contradicted = quiz(1, QStringLiteral("国語"), 100, 5);
+  contradicted.answers = {answered(1, AnswerKind::Right), answered(2, AnswerKind::FirstWrong),
+                          answered(3, AnswerKind::SecondWrong)};
+  FinishedQuiz asAnswered = contradicted;
+  asAnswered.rate = 33.3;
+  asAnswered.answers.clear();  // rows() reads the result rows only
+  const struct {
+    const char* what;
+    FinishedQuiz planted;
+    std::optional<FinishedQuiz> stored;  // nothing: set aside
+  } cases[] = {
+      {"a rate of 1e9", quiz(1, QStringLiteral("算数"), 1e9, 0), std::nullopt},
+      {"a negative rate", quiz(1, QStringLiteral("算数"), -50, 1), std::nullopt},
+      {"a rate just over 100", quiz(1, QStringLiteral("算数"), 100.1, 2), std::nullopt},
+      {"a date in 9999",
+       {1, QStringLiteral("算数"), 50, QDateTime(QDate(9999, 1, 1), QTime(0, 0)), {}},
+       std::nullopt},
+      {"an hour ahead", {2, QStringLiteral("算数"), 50, now.addSecs(3600), {}}, std::nullopt},
+      {"an unknown user", quiz(99, QStringLiteral("算数"), 50, 3), std::nullopt},
+      {"a clock three minutes fast",
+       {2, QStringLiteral("理科"), 80, now.addSecs(180), {}},
+       FinishedQuiz{2, QStringLiteral("理科"), 80, now.addSecs(180), {}}},
+      {"a rate its answers contradict", contradicted, asAnswered},
+      {"a real result", first, first},
+  };
+  QList<FinishedQuiz> planted, stored, setAside;
+  for (const auto& c : cases) {
+    planted << c.planted;
+    if (c.stored)
+      stored << *c.stored;
+    else
+      setAside << c.planted;
+  }
+  inDataFolder().add(planted);
+
+  ResultKeeper keeper = this->keeper();
+  EXPECT_FALSE(keeper.storePending().has_value());
+  EXPECT_EQ(rows(), stored);
+  EXPECT_FALSE(QFile::exists(inDataFolder().filePath()));
+  const PendingResults aside = inDataFolder().setAside();
+  EXPECT_EQ(aside.filePath(), folder.path(QStringLiteral("Krecord.pending.rejected.json")));
+  EXPECT_EQ(aside.load(), setAside);
+  EXPECT_EQ(keeper.setAside().size(), setAside.size());
+  const QString message = setAsideMessage(keeper.setAside(), keeper.setAsideFile());
+  EXPECT_TRUE(message.contains(aside.filePath())) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("ユーザー番号 99"))) << message.toStdString();
+
+  // Looked at again, they stay where they are.
+  EXPECT_FALSE(this->keeper().storePending().has_value());
+  EXPECT_EQ(rows(), stored);
+  EXPECT_EQ(aside.load(), setAside);
+}
+
+// Many pending results are stored in a few transactions: each exactly once,
+// also those stored before a kill, and one the table cannot hold stays
+// pending without holding up the others; while another program holds the
+// table, nothing is written and nothing leaves the file.
+TEST_F(PendingResultsTest, ManyPendingResultsAreStoredInBatchesEachExactlyOnce) {
+  QList<FinishedQuiz> many;
+  for (int i = 0; i < 650; ++i) many << quiz(1 + i % 2, QStringLiteral("算数"), i % 101, i);
+  const FinishedQuiz unmappable = quiz(1, QStringLiteral("本😀"), 50, 400);
+  many.insert(400, unmappable);
+  for (int i : {0, 300, 649}) ASSERT_TRUE(storeFinishedQuiz(session, folder.exeFolder(), many[i]));
+  inDataFolder().add(many);
+  const QList<FinishedQuiz> before = rows();
+  {
+    SqliteDb other = SqliteDb::open(record(), SQLITE_OPEN_READWRITE, record(), StoreAction::Open);
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"), StoreAction::Write);
+    const std::optional<StoreError> busy = keeper().storePending();
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->cause(), StoreCause::Busy);
+  }
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(inDataFolder().load(), many);
+
+  EXPECT_FALSE(keeper().storePending().has_value());
+  QList<FinishedQuiz> expected = before;
+  for (const FinishedQuiz& quiz : std::as_const(many))
+    if (!expected.contains(quiz) && !(quiz == unmappable)) expected << quiz;
+  EXPECT_EQ(rows().size(), expected.size());
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(inDataFolder().load(), QList<FinishedQuiz>{unmappable});
 }
 
 TEST_F(PendingResultsTest, WhenTheDataFolderCannotKeepAResultTheUserLocationDoes) {

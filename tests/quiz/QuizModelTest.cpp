@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <functional>
 #include <stdexcept>
 
 #include "../store/QStringPrinter.h"
@@ -75,6 +76,54 @@ TEST_F(QuizModelTest, PresentsEveryQuestionOfTheBookInOrderWithItsPlaceAndArrang
   EXPECT_FALSE(model.showNext());
   EXPECT_EQ(model.rightCount(), 3);
   EXPECT_EQ(model.rate(), 100);
+}
+
+// The book changed while the quiz runs: each question shows how many the
+// quiz really asks, counting rows added and taken out since it started, and
+// the last question asked is always "n / n".
+TEST_F(QuizModelTest, TheCountFollowsABookChangedDuringTheQuiz) {
+  startOnBook(3);
+  const QString path = folder.path(QStringLiteral("算数.kqb"));
+  const auto change = [&](const std::function<void(TTable&)>& edit) {
+    FolderTable book = FolderTable::atPath(session, path, FolderTable::Access::Editable);
+    edit(book.table());
+  };
+  const auto add = [&](const QString& question) {
+    change([&](TTable& book) {
+      book.Insert();
+      book.SetField(1, question);
+      book.SetField(2, QStringLiteral("正"));
+      book.SetField(3, QStringLiteral("誤1"));
+      book.SetField(4, QStringLiteral("誤2"));
+      book.Post();
+    });
+  };
+  const auto remove = [&](qint64 id) {
+    change([&](TTable& book) {
+      while (book.AsInteger(0) != id) book.Next();
+      book.Delete();
+    });
+  };
+  const struct {
+    std::function<void()> meanwhile;  // before the question is shown
+    qint64 place;
+    qint64 total;
+  } steps[] = {
+      {[] {}, 1, 3},
+      {[&] { add(QStringLiteral("四問目")); }, 2, 4},
+      {[&] { add(QStringLiteral("五問目")); }, 3, 5},
+      {[&] { remove(5); }, 4, 4},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.place);
+    s.meanwhile();
+    ASSERT_TRUE(model.showNext());
+    EXPECT_EQ(model.question().place, s.place);
+    EXPECT_EQ(model.question().total, s.total);
+    answer(AnswerKind::Right);
+  }
+  EXPECT_FALSE(model.showNext());
+  EXPECT_EQ(model.answers().size(), 4);
 }
 
 TEST_F(QuizModelTest, JudgesCountsAndTimesEachAnswerAndKeepsItAsShown) {

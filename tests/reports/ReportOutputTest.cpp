@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -92,6 +93,51 @@ TEST_F(ReportOutputTest, CsvHoldsEveryRowInUtf8WithBomIsoDatesAndQuotes) {
   EXPECT_EQ(lines[2], QStringLiteral("歴史,鈴木,50,2024-04-02T00:00:00"));
   EXPECT_TRUE(lines.last().isEmpty());
   EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// A learner's name a spreadsheet would run as a formula is written as text;
+// the numbers beside it stay numbers.
+TEST_F(ReportOutputTest, CsvWritesFormulaLikeNamesAsTextAndNumbersAsNumbers) {
+  const QString names[] = {QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("@SUM(1+1)"),
+                           QStringLiteral("+1+1"), QStringLiteral("-2+3")};
+  double rate = 90;
+  for (const QString& name : names)
+    folder.addResult(folder.addUser(name), QStringLiteral("歴史"), rate -= 10,
+                     QDateTime(QDate(2024, 4, 1), QTime(10, 0, 0)));
+  window = std::make_unique<TFormScore>(ctx);
+  window->show();
+  const QString path = out.filePath(QStringLiteral("ranking.csv"));
+  dialogs.answerSaveFile(path, 0);
+  click("ButtonCsv");
+  const QStringList lines = QString::fromUtf8(readAll(path).mid(3)).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 1 + 4 + 1);
+  EXPECT_EQ(lines[1], QStringLiteral("歴史,\"'=cmd|' /C calc'!A0\",80,2024-04-01T10:00:00"));
+  EXPECT_EQ(lines[2], QStringLiteral("歴史,\"'@SUM(1+1)\",70,2024-04-01T10:00:00"));
+  EXPECT_EQ(lines[3], QStringLiteral("歴史,\"'+1+1\",60,2024-04-01T10:00:00"));
+  EXPECT_EQ(lines[4], QStringLiteral("歴史,\"'-2+3\",50,2024-04-01T10:00:00"));
+}
+
+// Neither the CSV file nor the PDF file may replace a file of the data
+// folder, also not through a link; the box names the target.
+TEST_F(ReportOutputTest, CsvAndPdfNeverReplaceTheDataFolderFiles) {
+  showRanking(2);
+  const QString link = out.filePath(QStringLiteral("users.pdf"));
+  ASSERT_TRUE(QFile::link(folder.path(QStringLiteral("Kuser.DB")), link));
+  const QByteArray results = readAll(folder.path(QStringLiteral("Krecord.DB")));
+  const QByteArray users = readAll(folder.path(QStringLiteral("Kuser.DB")));
+  dialogs.answerSaveFile(folder.path(QStringLiteral("krecord.db")), 0);
+  click("ButtonCsv");
+  dialogs.answerPrint(link);
+  click("ButtonPrint");
+  const QList<MessageRequest> boxes = dialogs.messages();
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_TRUE(boxes[0].text.startsWith(folder.path(QStringLiteral("krecord.db"))))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[1].text.startsWith(link)) << boxes[1].text.toStdString();
+  for (const MessageRequest& box : boxes) EXPECT_EQ(box.icon, BoxIcon::Stop);
+  EXPECT_EQ(readAll(folder.path(QStringLiteral("Krecord.DB"))), results);
+  EXPECT_EQ(readAll(folder.path(QStringLiteral("Kuser.DB"))), users);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST_F(ReportOutputTest, SecondFilterEntryWritesCodePage932) {

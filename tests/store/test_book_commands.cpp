@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMap>
 #include <sstream>
 
 #include "BookBulk.h"
@@ -134,6 +135,83 @@ TEST_F(BookCommandsTest, ExportWritesWhatImportReads) {
     run(BookCommands::importBook, {folder(), file(u"out.csv"_qs), file(u"again.kqb"_qs)});
     EXPECT_EQ(questionsOf(file(u"again.kqb"_qs)), QStringList{u"見本"_qs});
   }
+}
+
+// The data folder's own files, the template and the book being exported are
+// never written by export-book and import-book: not by any spelling of their
+// names, not through a symbolic link to them or to their folder, and not as
+// their journals. Every file of the data folder stays as it was, byte for
+// byte, and the error names the target and the file it would have replaced.
+TEST_F(BookCommandsTest, DataFolderFilesAndTheSourceAreNeverTargets) {
+  QTemporaryDir outside;
+  ASSERT_TRUE(outside.isValid());
+  writeText(u"Krecord.pending.json"_qs, u"{\"format\":2,\"results\":[]}"_qs);
+  writeText(u"a.csv"_qs, u"Q1,a,b,c\n"_qs);
+  const QString sample = file(DataFiles::kSampleBook);
+  const auto out = [&](const char16_t* name) { return outside.filePath(QString::fromUtf16(name)); };
+  // Links outside the data folder to its files, to one not made yet, to
+  // another link, and to the folder itself.
+  const struct {
+    QString link;
+    QString to;
+  } links[] = {
+      {out(u"users.csv"), file(u"Kuser.DB"_qs)}, {out(u"answers.csv"), file(u"Kanswer.DB"_qs)},
+      {out(u"chain.csv"), out(u"users.csv")},    {out(u"book.csv"), sample},
+      {out(u"型.kqb"), file(u"TableDef.DB"_qs)}, {out(u"alias"), folder()},
+  };
+  for (const auto& l : links) ASSERT_TRUE(QFile::link(l.to, l.link)) << l.link.toStdString();
+
+  enum Command { Export, Import };
+  const struct {
+    Command command;
+    QString target;
+    QString replaced;  // named in the message
+  } cases[] = {
+      {Export, file(u"Krecord.DB"_qs), u"Krecord.DB"_qs},
+      {Export, file(u"KUSER.db"_qs), u"Kuser.DB"_qs},
+      {Export, file(u"korubera.ini"_qs), u"korubera.ini"_qs},
+      {Export, file(u"TableDef.DB"_qs), u"TableDef.DB"_qs},
+      {Export, file(u"Krecord.pending.json"_qs), u"Krecord.pending.json"_qs},
+      {Export, file(u"Krecord.DB-journal"_qs), u"Krecord.DB"_qs},
+      {Export, out(u"users.csv"), u"Kuser.DB"_qs},
+      {Export, out(u"answers.csv"), u"Kanswer.DB"_qs},
+      {Export, out(u"chain.csv"), u"Kuser.DB"_qs},
+      {Export, out(u"alias/krecord.db"), u"Krecord.DB"_qs},
+      {Export, sample, DataFiles::kSampleBook},
+      {Export, out(u"book.csv"), DataFiles::kSampleBook},
+      {Import, file(u"TableDef.DB"_qs), u"TableDef.DB"_qs},
+      {Import, file(u"tabledef.db"_qs), u"TableDef.DB"_qs},
+      {Import, out(u"型.kqb"), u"TableDef.DB"_qs},
+      {Import, out(u"alias/TableDef.DB"), u"TableDef.DB"_qs},
+      {Import, file(u"Krecord.DB"_qs), u"Krecord.DB"_qs},
+  };
+  // Every entry of the data folder and of `outside`: its bytes, or where it
+  // links to.
+  const auto snapshot = [&] {
+    QMap<QString, QByteArray> entries;
+    for (const QString& where : {folder(), outside.path()})
+      for (const QFileInfo& entry : QDir(where).entryInfoList(
+               QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        entries.insert(entry.absoluteFilePath(), entry.isSymLink() ? entry.symLinkTarget().toUtf8()
+                                                                   : fileBytes(entry.filePath()));
+    return entries;
+  };
+  const QMap<QString, QByteArray> before = snapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.toStdString());
+    std::ostringstream printed;
+    const CaughtError error = storeErrorOf([&] {
+      if (c.command == Export)
+        BookCommands::exportBook({folder(), sample, c.target}, printed);
+      else
+        BookCommands::importBook({folder(), file(u"a.csv"_qs), c.target}, printed);
+    });
+    EXPECT_EQ(error.cause, StoreCause::Refused) << error.message.toStdString();
+    EXPECT_EQ(error.file, c.target);
+    EXPECT_TRUE(error.message.contains(c.replaced)) << error.message.toStdString();
+    EXPECT_EQ(snapshot(), before);
+  }
+  EXPECT_EQ(questionsOf(file(u"TableDef.DB"_qs)), QStringList{}) << "no rows in the template";
 }
 
 TEST_F(BookCommandsTest, ArgumentsThatDoNotFitAreToldApart) {

@@ -424,6 +424,26 @@ TEST_F(BookFiles, ExportReadsBackToTheSameRows) {
       << "code page 932 header 問題";
 }
 
+// Questions a spreadsheet would run as formulas are exported as text and
+// imported back exactly, also texts that really start with "'".
+TEST_F(BookFiles, FormulaLikeTextsGoOutAsTextAndComeBackExactly) {
+  const QList<Question> rows = {
+      {u"=cmd|' /C calc'!A0"_qs, u"@SUM(1+1)"_qs, u"+1+1"_qs, u"-2+3"_qs, u"'=1"_qs},
+      {u"'本当の引用符"_qs, u"''-1"_qs, u"'"_qs, u"a=b"_qs, u"=HYPERLINK(\"x\")"_qs},
+  };
+  ASSERT_TRUE(
+      BookImport::run(rows, BookImport::Target::NewBook, path(u"f.kqb"_qs), dir.path(), session));
+  const QString csv = path(u"f.csv"_qs);
+  EXPECT_EQ(BookExport::toFile(path(u"f.kqb"_qs), session, csv, TextEncoding::Utf8), 2);
+  const QString text = QString::fromUtf8(fileBytes(csv));
+  EXPECT_TRUE(
+      text.contains(u"\r\n\"'=cmd|' /C calc'!A0\",\"'@SUM(1+1)\",\"'+1+1\",\"'-2+3\","
+                    u"\"''=1\"\r\n"_qs))
+      << text.toStdString();
+  const auto preview = QuestionImport::preview(QuestionImport::readFile(csv));
+  EXPECT_EQ(preview.goodRows(), rows) << issueLines(preview).join(u'\n').toStdString();
+}
+
 TEST_F(BookFiles, CodePage932ExportRefusesWhatItCannotWrite) {
   RawDb raw(path(u"old.kqb"_qs));
   raw.exec("UPDATE data SET Question = '한' WHERE QuestionID = 2");  // another program's row

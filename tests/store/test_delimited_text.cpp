@@ -2,7 +2,11 @@
 // encodings they save it in.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "Cp932.h"
+#include "CsvFile.h"
 #include "DelimitedText.h"
 #include "QStringPrinter.h"
 #include "TextEncoding.h"
@@ -122,6 +126,47 @@ TEST(DelimitedText, FormattedRecordsReadBackTheSame) {
     EXPECT_EQ(fieldsOf(parse(text, separator)), rows);
   }
   EXPECT_EQ(DelimitedText::formatRecord({u"a"_qs, u"b,c"_qs}, u','), u"a,\"b,c\"\r\n"_qs);
+}
+
+// A text a spreadsheet would run as a formula goes into a CSV file as text
+// (a "'" before it, quoted) and comes back from it exactly as it was, also a
+// text that really starts with "'".
+TEST(CsvFile, FormulasGoOutAsTextAndEveryTextComesBackExactly) {
+  const struct {
+    const char16_t* text;
+    const char16_t* written;  // the field as the file holds it
+  } cases[] = {
+      {u"=cmd|' /C calc'!A0", u"\"'=cmd|' /C calc'!A0\""},
+      {u"@SUM(1+1)", u"\"'@SUM(1+1)\""},
+      {u"+1+1", u"\"'+1+1\""},
+      {u"-2+3", u"\"'-2+3\""},
+      {u"\tx", u"\"'\tx\""},
+      {u"\rx", u"\"'\rx\""},
+      {u"=HYPERLINK(\"http://x\",\"y\")", u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {u"'=1", u"\"''=1\""},
+      {u"''-1", u"\"'''-1\""},
+      {u"'", u"\"'\""},
+      {u"'quoted'", u"\"'quoted'\""},
+      {u"a=b", u"a=b"},
+      {u"１＋１", u"１＋１"},
+      {u"", u""},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("out.csv"));
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    SCOPED_TRACE(text.toStdString());
+    CsvFile::write(path, {{u"x"_qs, CsvFile::neutralised(text), u"y"_qs}}, TextEncoding::Utf8);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(written, u"x,"_qs + QString::fromUtf16(c.written) + u",y\r\n"_qs);
+    const QList<DelimitedText::Record> records = parse(written, u',');
+    ASSERT_EQ(records.size(), 1);
+    ASSERT_EQ(records[0].fields.size(), 3);
+    EXPECT_EQ(CsvFile::restored(records[0].fields[1]), text);
+  }
 }
 
 TEST(TextEncoding, DetectedFromByteOrderMarkOrValidity) {

@@ -163,6 +163,29 @@ TEST_F(OldData, UsersAreMatchedByNameAndResultsFollowThem) {
   EXPECT_EQ(results.text("SELECT count(*) FROM data"), u"2"_qs);
 }
 
+// Results no quiz can have given are left out and counted: a rate outside
+// 0 to 100 and a time in the future. A time a few minutes ahead is a clock
+// set a little fast, and taken.
+TEST_F(OldData, ImplausibleResultsAreLeftOutAndCounted) {
+  const QDateTime now = QDateTime::currentDateTime();
+  ParadoxWriter::write(old(u"KUSER.DB"_qs), ParadoxWriter::userColumns(), {{1, u"山田"_qs}});
+  ParadoxWriter::write(old(u"Krecord.db"_qs), ParadoxWriter::recordColumns(),
+                       {{1, u"国語"_qs, 1e9, kFirstDate},
+                        {1, u"国語"_qs, -50.0, kFirstDate},
+                        {1, u"国語"_qs, 100.5, kFirstDate},
+                        {1, u"国語"_qs, 70.0, QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
+                        {1, u"国語"_qs, 60.0, now.addSecs(3600)},
+                        {1, u"国語"_qs, 100.0, now.addSecs(60)},
+                        {1, u"国語"_qs, 0.0, kSecondDate}});
+  const OldDataFolder::Report report = convert();
+  EXPECT_EQ(report.resultsAdded, 2);
+  EXPECT_EQ(report.resultsImplausible, 5);
+  EXPECT_TRUE(
+      OldDataFolder::describe(report).join(u'\n').contains(u"成績 5 件は取り込みませんでした"_qs));
+  RawDb results(path(u"Krecord.DB"_qs));
+  EXPECT_EQ(results.text("SELECT group_concat(Rate, ' ') FROM data"), u"100 0"_qs);
+}
+
 TEST_F(OldData, ExistingBookIsSkippedAndListed) {
   writeOldBook(u"sample.kqb"_qs);
   createBook(u"sample.kqb"_qs, 1);
