@@ -440,8 +440,9 @@ TEST_F(BookFiles, FormulaLikeTextsGoOutAsTextAndComeBackExactly) {
       text.contains(u"\r\n\"'=cmd|' /C calc'!A0\",\"'@SUM(1+1)\",\"'+1+1\",\"'-2+3\","
                     u"\"''=1\"\r\n"_qs))
       << text.toStdString();
-  const auto preview = QuestionImport::preview(QuestionImport::readFile(csv));
-  EXPECT_EQ(preview.goodRows(), rows) << issueLines(preview).join(u'\n').toStdString();
+  const QByteArray bytes = fileBytes(csv);
+  const auto preview = QuestionImport::preview(bytes);
+  EXPECT_EQ(goodRowsOf(bytes, preview), rows) << issueLines(preview).join(u'\n').toStdString();
 }
 
 TEST_F(BookFiles, CodePage932ExportRefusesWhatItCannotWrite) {
