@@ -7,13 +7,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "ClassroomFixture.h"
 #include "ServerError.h"
+#include "StoreError.h"
 #include "TestQuizzes.h"
 
 namespace {
@@ -130,6 +133,62 @@ TEST_F(TestReviewTest, AClosedTestIsReviewedAtTheLearnersNextLoginOnceAndOnlyByT
   EXPECT_TRUE(kept().isEmpty());
   EXPECT_FALSE(QFile::exists(TestQuizzes::forConnection(learner_).filePath()));
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+TEST(TestQuizzes, KeepsEachTokenOnceWithItsUserAndBookAndGoesWhenEmpty) {
+  QTemporaryDir dir;
+  TestQuizzes tests(dir.filePath(QStringLiteral("sub/tests.json")));
+  EXPECT_TRUE(tests.load().isEmpty());
+  const TestQuiz first{QUuid::createUuid(), 7, QStringLiteral("理科")};
+  const TestQuiz second{QUuid::createUuid(), 8, QStringLiteral("国語")};
+  tests.add(first);
+  tests.add(second);
+  tests.add(first);
+  const QList<TestQuiz> kept = TestQuizzes(tests.filePath()).load();
+  ASSERT_EQ(kept.size(), 2);
+  EXPECT_EQ(kept[0].token, first.token);
+  EXPECT_EQ(kept[0].userId, 7);
+  EXPECT_EQ(kept[0].bookName, QStringLiteral("理科"));
+  EXPECT_EQ(kept[1].token, second.token);
+  tests.remove(first.token);
+  ASSERT_EQ(tests.load().size(), 1);
+  tests.remove(second.token);
+  EXPECT_FALSE(QFile::exists(tests.filePath()));
+  tests.remove(second.token);  // nothing there: nothing to do
+}
+
+TEST(TestQuizzes, AFileItCannotReadIsRefusedAndLeftAsItIs) {
+  QTemporaryDir dir;
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    StoreCause cause;
+  } cases[] = {
+      {"newer format", R"({"format": 9, "tests": []})", StoreCause::UnsupportedFormat},
+      {"not JSON", "{", StoreCause::BadText},
+      {"bad token", R"({"format": 1, "tests": [{"token": "x", "user": 1, "book": "a"}]})",
+       StoreCause::BadText},
+      {"no user", R"({"format": 1, "tests": [{"token": "6f1c3c52-8c1e-4a3e-9d7a-1b2c3d4e5f60"}]})",
+       StoreCause::BadText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.filePath(QString::fromLatin1(c.what));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    TestQuizzes tests(path);
+    try {
+      tests.add({QUuid::createUuid(), 1, QStringLiteral("理科")});
+      ADD_FAILURE() << "added to a file it cannot read";
+    } catch (const StoreError& error) {
+      EXPECT_EQ(error.cause(), c.cause);
+      EXPECT_TRUE(error.message().contains(path)) << error.message().toStdString();
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.bytes);
+  }
 }
 
 }  // namespace
