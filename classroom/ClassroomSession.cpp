@@ -1,9 +1,14 @@
 #include "ClassroomSession.h"
 
+#include <algorithm>
+
 #include "AppContext.h"
+#include "Arrangement.h"
 #include "Boxes.h"
 #include "ClassroomClient.h"
+#include "FormReview.h"
 #include "PublishedBookDialog.h"
+#include "Rate.h"
 #include "ServerError.h"
 #include "ServerQuizSource.h"
 
@@ -19,6 +24,27 @@ bool neverStorable(const ServerError& error) {
 
 const QString kNotStored = QStringLiteral("結果をサーバーに保存できませんでした。\n");
 
+// The review's rows as the answered questions the review window lists.
+QList<AnsweredQuestion> answeredOf(const QList<Classroom::ReviewRow>& rows) {
+  QList<AnsweredQuestion> answered;
+  for (const Classroom::ReviewRow& row : rows) {
+    AnsweredQuestion answer;
+    answer.shown = {row.place, rows.size(), row.questionId, row.question, row.buttons};
+    answer.verdict = {row.chosenPos, arrangement(row.answerPos), row.explanation};
+    answered.append(answer);
+  }
+  return answered;
+}
+
+// The stored rate; for a quiz whose result never reached the server, the
+// rate of the answers recorded.
+double rateOf(const QList<Classroom::ReviewRow>& rows) {
+  if (rows.first().rate) return *rows.first().rate;
+  const auto right =
+      std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.right; });
+  return quizRate(right, rows.size() - right);
+}
+
 }  // namespace
 
 ClassroomSession::ClassroomSession(AppContext& ctx, QString connectionString)
@@ -26,7 +52,10 @@ ClassroomSession::ClassroomSession(AppContext& ctx, QString connectionString)
 
 ClassroomSession::ClassroomSession(AppContext& ctx, QString connectionString,
                                    PendingQuizzes pending)
-    : ctx_(ctx), connectionString_(std::move(connectionString)), pending_(std::move(pending)) {}
+    : ctx_(ctx),
+      connectionString_(connectionString),
+      pending_(std::move(pending)),
+      tests_(TestQuizzes::forConnection(connectionString)) {}
 
 ClassroomSession::~ClassroomSession() = default;
 
@@ -61,6 +90,7 @@ std::unique_ptr<QuizSource> ClassroomSession::startQuiz() {
   started_.reset();
   const Classroom::QuizStart start = client().startQuiz(ctx_.currentUserId(), ctx_.book().name());
   started_ = start.token;
+  startedTest_ = {start.token, ctx_.currentUserId(), ctx_.book().name()};
   return std::make_unique<ServerQuizSource>(client(), start.token);
 }
 
@@ -103,6 +133,15 @@ TFormQ::StoredElsewhere ClassroomSession::finishQuiz(const QuizModel& quiz) {
   } catch (const StoreError& error) {
     keepError = error;
   }
+  // A test's token is kept for its review once the teacher closes the test.
+  std::optional<StoreError> testKeepError;
+  if (quiz.verdictsHidden()) {
+    try {
+      tests_.add(startedTest_);
+    } catch (const StoreError& error) {
+      testKeepError = error;
+    }
+  }
   try {
     const Classroom::Result result = client().finish(token);
     stored.rate = result.rate;
@@ -112,6 +151,12 @@ TFormQ::StoredElsewhere ClassroomSession::finishQuiz(const QuizModel& quiz) {
     } catch (const StoreError&) {
       // Finishing it again at the next chance stores nothing twice.
     }
+    if (testKeepError)
+      stored.trouble = QStringLiteral(
+                           "テストの見直しのための記録を残せませんでした。"
+                           "先生がテストを締め切っても、このコンピューターでは見直しを"
+                           "表示できません。\n") +
+                       testKeepError->message();
     return stored;
   } catch (const StoreError& error) {
     stored.trouble = kNotStored + error.message();
@@ -119,6 +164,10 @@ TFormQ::StoredElsewhere ClassroomSession::finishQuiz(const QuizModel& quiz) {
     if (serverError && neverStorable(*serverError)) {
       try {
         pending_.remove(token);
+      } catch (const StoreError&) {
+      }
+      try {
+        tests_.remove(token);  // never stored: nothing to review
       } catch (const StoreError&) {
       }
     } else if (!keepError) {
@@ -131,4 +180,37 @@ TFormQ::StoredElsewhere ClassroomSession::finishQuiz(const QuizModel& quiz) {
     }
   }
   return stored;
+}
+
+void ClassroomSession::loggedIn(QWidget* parent) {
+  QList<TestQuiz> kept;
+  try {
+    kept = tests_.load();
+  } catch (const StoreError&) {
+    return;  // left as it is, for a program that can read it
+  }
+  for (const TestQuiz& test : std::as_const(kept)) {
+    // Another learner's quiz is theirs to review.
+    if (test.userId != ctx_.currentUserId()) continue;
+    QList<Classroom::ReviewRow> rows;
+    try {
+      rows = client().review(test.token);
+    } catch (const ServerError& error) {
+      if (error.serverCause() == ServerCause::TestNotClosed) continue;
+      // Gone from the server (its book taken off): there is nothing to review.
+      if (error.serverCause() != ServerCause::UnknownQuiz) return;
+    } catch (const StoreError&) {
+      return;
+    }
+    if (!rows.isEmpty()) {
+      TFormReview review(parent);
+      review.showTestReview(test.bookName, answeredOf(rows), rateText(rateOf(rows)));
+      review.exec();
+    }
+    try {
+      tests_.remove(test.token);
+    } catch (const StoreError&) {
+      // Shown again at the next login.
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include "Login.h"
 #include "PendingQuizzes.h"
 #include "StoreError.h"
+#include "TestQuizzes.h"
 
 class AppContext;
 class ClassroomClient;
@@ -51,7 +52,15 @@ class ClassroomSession : public UserRegistry {
   // Never throws; the error that stopped it, if any.
   std::optional<StoreError> finishPending();
 
+  // UserRegistry: at each login, the tests the user finished on this
+  // computer whose teacher has closed them since: each one's review is shown
+  // over `parent` once, then its token is forgotten. Tests still open are
+  // kept without a word. Never throws: a server out of reach or an unreadable
+  // file leaves every token kept for the next login.
+  void loggedIn(QWidget* parent) override;
+
   PendingQuizzes& pending() { return pending_; }
+  TestQuizzes& tests() { return tests_; }
 
  private:
   ClassroomClient& client();
@@ -59,6 +68,9 @@ class ClassroomSession : public UserRegistry {
   AppContext& ctx_;
   QString connectionString_;
   PendingQuizzes pending_;
+  TestQuizzes tests_;
   std::unique_ptr<ClassroomClient> client_;
   std::optional<QUuid> started_;  // the quiz started last, until it is finished
+  // Whether it is a test's, and for whom on which book (its review is the user's).
+  TestQuiz startedTest_;
 };

@@ -14,6 +14,9 @@ namespace {
 
 const QStringList kColumns{QStringLiteral("問題"), QStringLiteral("あなたの答え"),
                            QStringLiteral("正解"), QStringLiteral("解説")};
+const QStringList kTestColumns{QStringLiteral("問題"), QStringLiteral("あなたの答え"),
+                               QStringLiteral("正誤"), QStringLiteral("正解"),
+                               QStringLiteral("解説")};
 
 QTableWidgetItem* cell(const QString& text) {
   auto* item = new QTableWidgetItem(text);
@@ -86,15 +89,44 @@ void TFormReview::showMistakes(const QString& bookName, const QList<AnsweredQues
   setWindowTitle(QStringLiteral("見直し:") + bookName);
   heading_->setText(QStringLiteral("間違えた問題: %1 問").arg(mistakes.size()));
   heading_->setAccessibleName(heading_->text());
-  list_->clearContents();
-  list_->setRowCount(int(mistakes.size()));
-  for (int row = 0; row < mistakes.size(); ++row) {
-    const AnsweredQuestion& mistake = mistakes[row];
-    list_->setItem(row, 0, cell(mistake.shown.question));
-    list_->setItem(row, 1, cell(mistake.chosenText()));
-    list_->setItem(row, 2, cell(mistake.rightText()));
-    list_->setItem(row, 3, cell(mistake.verdict.explanation));
-  }
+  repeat_->setVisible(true);
+  setAccessibleName(QStringLiteral("間違えた問題の見直し"));
+  list_->setAccessibleName(QStringLiteral("間違えた問題の一覧"));
+  list_->setAccessibleDescription(
+      QStringLiteral("問題ごとに、問題、あなたの答え、正解、解説。矢印キーで移動します"));
+  QList<QStringList> rows;
+  for (const AnsweredQuestion& mistake : mistakes)
+    rows.append({mistake.shown.question, mistake.chosenText(), mistake.rightText(),
+                 mistake.verdict.explanation});
+  fill(kColumns, rows);
+}
+
+void TFormReview::showTestReview(const QString& bookName, const QList<AnsweredQuestion>& answered,
+                                 const QString& rate) {
+  setWindowTitle(QStringLiteral("テストの見直し:") + bookName);
+  heading_->setText(QStringLiteral("テストの結果: あなたの正解率は %1% でした。").arg(rate));
+  heading_->setAccessibleName(heading_->text());
+  repeat_->setVisible(false);
+  setAccessibleName(QStringLiteral("テストの見直し"));
+  list_->setAccessibleName(QStringLiteral("テストの問題の一覧"));
+  list_->setAccessibleDescription(
+      QStringLiteral("問題ごとに、問題、あなたの答え、正誤、正解、解説。矢印キーで移動します"));
+  QList<QStringList> rows;
+  for (const AnsweredQuestion& answer : answered)
+    rows.append({answer.shown.question, answer.chosenText(),
+                 answer.verdict.right() ? QStringLiteral("○") : QStringLiteral("×"),
+                 answer.rightText(), answer.verdict.explanation});
+  fill(kTestColumns, rows);
+}
+
+void TFormReview::fill(const QStringList& columns, const QList<QStringList>& rows) {
+  list_->clear();
+  list_->setColumnCount(int(columns.size()));
+  list_->setHorizontalHeaderLabels(columns);
+  list_->setRowCount(int(rows.size()));
+  for (int row = 0; row < rows.size(); ++row)
+    for (int column = 0; column < rows[row].size(); ++column)
+      list_->setItem(row, column, cell(rows[row][column]));
   list_->setCurrentCell(0, 0);
   list_->scrollToTop();
 }

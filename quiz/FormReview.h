@@ -13,7 +13,8 @@ class QTableWidget;
 // with the answer chosen, the right answer and the explanation. The list
 // scrolls by keyboard; Esc or "閉じる" closes the window, and
 // "間違えた問題をもう一度" closes it asking for a practice on just those
-// questions. Created once by the quiz window and shown modally over it.
+// questions. Created once by the quiz window and shown modally over it. The
+// same window shows the whole of a test once the teacher has closed it.
 class TFormReview : public QDialog {
   Q_OBJECT
 
@@ -26,6 +27,11 @@ class TFormReview : public QDialog {
   // Fills the window for the quiz on `bookName` whose wrong answers are
   // `mistakes`.
   void showMistakes(const QString& bookName, const QList<AnsweredQuestion>& mistakes);
+  // Fills the window for a closed test on `bookName`: every question
+  // `answered`, right or wrong, with its right answer and explanation, and
+  // the rate (`rate` as shown, without "%"). No practice is offered.
+  void showTestReview(const QString& bookName, const QList<AnsweredQuestion>& answered,
+                      const QString& rate);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -35,5 +41,7 @@ class TFormReview : public QDialog {
   QTableWidget* list_;
   QPushButton* repeat_;
   QPushButton* close_;
+  void fill(const QStringList& columns, const QList<QStringList>& rows);
+
   bool placed_ = false;
 };

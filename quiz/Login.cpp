@@ -92,6 +92,7 @@ void ButtonStartClick(AppContext& ctx, QWidget* parent, TFormQ& formQ,
         return;
       }
       ctx.setCurrentUserId(registry->userIdFor(name));
+      registry->loggedIn(parent);
       startQuiz = true;
       return;
     }

@@ -32,4 +32,7 @@ class UserRegistry {
   virtual bool bookHasQuestions() = 0;
   // The user number of `name`, registered when new. Throws StoreError.
   virtual qint64 userIdFor(const QString& name) = 0;
+  // Called once the user is known, before the quiz window opens; may show
+  // what the user is owed (a closed test's review). Never throws.
+  virtual void loggedIn(QWidget* /*parent*/) {}
 };

@@ -146,7 +146,7 @@ Result ClassroomClient::finish(const QUuid& token) {
 QList<ReviewRow> ClassroomClient::review(const QUuid& token) {
   const PgResult rows = connection().exec(
       "SELECT place, question_id, question, button1, button2, button3, answer_position,"
-      " chosen_position, is_right, explanation FROM korubera_api.test_review($1)",
+      " chosen_position, is_right, explanation, rate FROM korubera_api.test_review($1)",
       {pgUuid(token)});
   QList<ReviewRow> list;
   for (int row = 0; row < rows.rows(); ++row)
@@ -157,7 +157,8 @@ QList<ReviewRow> ClassroomClient::review(const QUuid& token) {
                  static_cast<int>(rows.toInt(row, 6)),
                  static_cast<int>(rows.toInt(row, 7)),
                  rows.toBool(row, 8),
-                 rows.text(row, 9)});
+                 rows.text(row, 9),
+                 rows.isNull(row, 10) ? std::nullopt : std::optional(rows.toDouble(row, 10))});
   return list;
 }
 

@@ -85,6 +85,7 @@ struct ReviewRow {
   int chosenPos = 0;
   bool right = false;
   QString explanation;
+  std::optional<double> rate;  // the quiz's stored rate (the same on every row); none before it is
 };
 
 // One recorded answer with what was shown.

@@ -89,6 +89,16 @@ QString feedback(const QString& bookName, bool right, const QString& explanation
   return Html::page(bookName, body);
 }
 
+QString recorded(const QString& bookName, const QString& action, const QByteArray& csrf) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
+  body += QStringLiteral("<h1>解答を記録しました。</h1>\n");
+  body += QStringLiteral(
+              "<form method=\"post\" action=\"%1\">\n%2"
+              "<p><button type=\"submit\" class=\"next\" autofocus>次へ</button></p>\n</form>\n")
+              .arg(escape(action), csrfField(csrf));
+  return Html::page(bookName, body);
+}
+
 QString end(const QString& bookName, const QString& rate, const QList<WebMistake>& mistakes,
             const QByteArray& csrf) {
   QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
@@ -115,6 +125,14 @@ QString end(const QString& bookName, const QString& rate, const QList<WebMistake
                 "</form>\n")
                 .arg(csrfField(csrf));
   }
+  body += homeLink();
+  return Html::page(bookName, body);
+}
+
+QString testEnd(const QString& bookName) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
+  body += QStringLiteral(
+      "<h1>終わりです。お疲れさま。</h1>\n<p>解答を記録しました。結果は先生が公開します。</p>\n");
   body += homeLink();
   return Html::page(bookName, body);
 }

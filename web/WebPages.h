@@ -21,8 +21,13 @@ QString question(const QString& bookName, const QString& userName, const Classro
                  const QString& action, const QByteArray& csrf);
 QString feedback(const QString& bookName, bool right, const QString& explanation,
                  const QString& action, const QByteArray& csrf);
+// A test's answer: recorded, with no verdict, right answer or explanation
+// until the teacher closes the test.
+QString recorded(const QString& bookName, const QString& action, const QByteArray& csrf);
 QString end(const QString& bookName, const QString& rate, const QList<WebMistake>& mistakes,
             const QByteArray& csrf);
+// A test's end: the rate is the teacher's to make known.
+QString testEnd(const QString& bookName);
 QString practiceEnd(const QString& bookName, const QString& rate);
 QString error(const QString& title, const QString& message);
 

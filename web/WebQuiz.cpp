@@ -201,6 +201,11 @@ WebResponse WebQuiz::start(const WebRequest& request) {
       return page(
           WebPages::error(QStringLiteral("エラー"), QStringLiteral("問題が作成されていません。")),
           400);
+    // The name has taken this test already: that is the learner's answer,
+    // not a server out of reach.
+    if (error.serverCause() == ServerCause::TestTaken)
+      return page(WebPages::error(QStringLiteral("エラー"), serverCauseText(error.serverCause())),
+                  409);
     throw;
   }
   ++session->quizzesStarted;
@@ -227,12 +232,13 @@ WebResponse WebQuiz::quizPage(const WebRequest& request) {
       return questionOrEnd(*session, lease.client());
     }
     case Phase::Feedback:
+      if (session->verdict.recordedOnly)
+        return page(WebPages::recorded(session->bookName, QStringLiteral("/next"), session->csrf));
       return page(WebPages::feedback(session->bookName, session->verdict.right,
                                      session->verdict.explanation, QStringLiteral("/next"),
                                      session->csrf));
     case Phase::End:
-      return page(WebPages::end(session->bookName, rateOf(session->result.rate), session->mistakes,
-                                session->csrf));
+      return endPage(*session);
     case Phase::Practice:
       return page(WebPages::question(session->bookName, session->userName,
                                      practiceQuestion(*session), QStringLiteral("/answer"),
@@ -265,11 +271,17 @@ WebResponse WebQuiz::questionOrEnd(WebSession& session, ClassroomClient& client)
   }
   session.result = client.finish(session.quiz);
   session.phase = Phase::End;
-  const WebResponse response = page(
-      WebPages::end(session.bookName, rateOf(session.result.rate), session.mistakes, session.csrf));
+  const WebResponse response = endPage(session);
   // Without mistakes to go over, the session ends with the quiz.
   if (session.mistakes.isEmpty()) sessions_.end(session.token);
   return response;
+}
+
+WebResponse WebQuiz::endPage(const WebSession& session) const {
+  // A test not closed yet has no rate and no mistakes to tell.
+  if (session.result.rateHidden) return page(WebPages::testEnd(session.bookName));
+  return page(
+      WebPages::end(session.bookName, rateOf(session.result.rate), session.mistakes, session.csrf));
 }
 
 WebResponse WebQuiz::answer(const WebRequest& request) {
@@ -299,7 +311,8 @@ WebResponse WebQuiz::answer(const WebRequest& request) {
       throw;
     }
     session->verdict = verdict;
-    if (!verdict.right)
+    // A test's answer has no verdict: it is nobody's mistake to go over yet.
+    if (!verdict.recordedOnly && !verdict.right)
       session->mistakes.append(
           {*session->shown, verdict.answerPos, verdict.chosenPos, verdict.explanation});
     session->phase = Phase::Feedback;

@@ -70,6 +70,9 @@ class WebQuiz {
   void addSecurityHeaders(WebResponse& response) const;
   // The question the server asks now; at the end, the stored result.
   WebResponse questionOrEnd(WebSession& session, ClassroomClient& client);
+  // The end of the quiz: its rate and mistakes, or only that a test's
+  // answers were recorded.
+  WebResponse endPage(const WebSession& session) const;
 
   ConnectionPool& pool_;
   Options options_;

@@ -165,6 +165,74 @@ TEST_F(WebQuizTest, WholeQuizWithReviewAndPracticeNeverShowsAnAnswerBeforeItIsRe
   EXPECT_EQ(browser.get(QStringLiteral("/quiz")).status, 303);
 }
 
+// A book given as a test: each answer is only said to be recorded, the end
+// tells no rate, and no page holds a right answer or an explanation, nor
+// offers the mistakes again, while the test is open.
+TEST_F(WebQuizTest, ATestsPagesHoldNoRightAnswerOrExplanationWhileItIsOpen) {
+  const QList<BookRow> rows = uniqueBook(3);
+  publish(QStringLiteral("理科"), rows);
+  ASSERT_TRUE(ClassroomClient(teacher_).openTest(QStringLiteral("理科")));
+  WebBrowser browser(*quiz_);
+  login(browser, QStringLiteral("理科"), QStringLiteral("花子"));
+
+  QStringList pages;
+  for (int i = 0; i < 3; ++i) {
+    const QString question = browser.html();
+    ASSERT_EQ(buttonTexts(question).size(), 3) << question.toStdString();
+    // Right, wrong, right: no page after it may tell which.
+    const int right = buttonOf(question, rows[i].correct);
+    ASSERT_GE(right, 1);
+    browser.postAndFollow(
+        QStringLiteral("/answer"),
+        {{QStringLiteral("place"), QString::number(i + 1)},
+         {QStringLiteral("choice"), QString::number(i == 1 ? right % 3 + 1 : right)}});
+    const QString feedback = browser.html();
+    EXPECT_TRUE(feedback.contains(QStringLiteral("<h1>解答を記録しました。</h1>")))
+        << feedback.toStdString();
+    pages << feedback;
+    browser.postAndFollow(QStringLiteral("/next"), {});
+  }
+  const QString end = browser.html();
+  EXPECT_TRUE(end.contains(QStringLiteral("終わりです。お疲れさま。")));
+  EXPECT_TRUE(end.contains(QStringLiteral("解答を記録しました。結果は先生が公開します。")))
+      << end.toStdString();
+  pages << end;
+  // Asking for the practice of mistakes anyway gets the same end again.
+  browser.postAndFollow(QStringLiteral("/practice"), {});
+  pages << browser.html();
+  browser.get(QStringLiteral("/quiz"));
+  pages << browser.html();
+
+  for (const QString& page : std::as_const(pages)) {
+    for (const QString& told :
+         {QStringLiteral("正解で～す。"), QStringLiteral("残念！"), QStringLiteral("○"),
+          QStringLiteral("×"), QStringLiteral("正解は"), QStringLiteral("正解率"),
+          QStringLiteral("でした"), QStringLiteral("間違えた問題"), QStringLiteral("QUESTION-")})
+      EXPECT_FALSE(page.contains(told)) << told.toStdString() << " in " << page.toStdString();
+    for (const BookRow& row : rows) {
+      EXPECT_FALSE(page.contains(row.correct)) << page.toStdString();
+      EXPECT_FALSE(page.contains(row.explanation)) << page.toStdString();
+    }
+  }
+  // Recorded as answered, with the result stored.
+  EXPECT_EQ(recorded(QStringLiteral("理科")).size(), 3);
+  EXPECT_EQ(ClassroomClient(teacher_).results(QStringLiteral("理科"), ResultOrder::ByRate).size(),
+            1);
+
+  // The same name may take the test once: told so, not that the server is away.
+  WebBrowser again(*quiz_);
+  ASSERT_EQ(
+      again.get(QStringLiteral("/name"), {{QStringLiteral("book"), QStringLiteral("理科")}}).status,
+      200);
+  const WebResponse refused =
+      again.post(QStringLiteral("/start"), {{QStringLiteral("book"), QStringLiteral("理科")},
+                                            {QStringLiteral("name"), QStringLiteral("花子")}});
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_TRUE(
+      again.html().contains(QStringLiteral("この名前では、このテストをすでに受けています。")))
+      << again.html().toStdString();
+}
+
 TEST_F(WebQuizTest, ReloadBackButtonDoubleClickAndTwoTabsRecordEachAnswerOnce) {
   const QList<BookRow> rows = uniqueBook(3);
   publish(QStringLiteral("国語"), rows);
