@@ -393,10 +393,13 @@ TEST_F(WebQuizTest, BadRequestsGetAJapanesePageAndA4xxCode) {
        404,
        QStringLiteral("このページはありません。")},
   };
+  int learner = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WebBrowser browser(*quiz_);
-    login(browser, QStringLiteral("数学"), QStringLiteral("次郎"));
+    // A name of its own for each case: the server keeps only a few
+    // unfinished quizzes of one name.
+    login(browser, QStringLiteral("数学"), QStringLiteral("次郎%1").arg(++learner));
     WebRequest request;
     request.method = c.method;
     request.path = c.path;
