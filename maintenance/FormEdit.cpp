@@ -46,8 +46,8 @@ TFormEdit::TFormEdit(AppContext& ctx, QWidget* parent)
   ui_->DBNavigator->setConfirmDelete(
       [this](const QString& question) { return Boxes::confirm(ctx_.dialogs(), this, question); });
 
-  // What a screen reader says of each control: the name of its label.
-  setAccessibleName(QStringLiteral("編集"));
+  // What a screen reader says of each control: the name of its label. The
+  // window itself is named by its title, which names the book.
   setAccessibleDescription(QStringLiteral("問題集の問題を一問ずつ追加、変更、削除します"));
   const struct {
     QWidget* control;

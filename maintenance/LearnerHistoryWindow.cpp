@@ -90,8 +90,8 @@ LearnerHistoryWindow::LearnerHistoryWindow(AppContext& ctx, QWidget* parent)
   connect(ui_->GridResults, &QTableView::doubleClicked, this, &LearnerHistoryWindow::showAnswers);
   output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
 
-  // What a screen reader says of each control.
-  setAccessibleName(kCaption);
+  // What a screen reader says of each control. The window itself is named by
+  // its title, which names the user.
   setAccessibleDescription(QStringLiteral("ユーザーごとの結果の推移"));
   ui_->ComboUser->setAccessibleName(ui_->LabelUser->text());
   ui_->ComboUser->setAccessibleDescription(QStringLiteral("結果を表示するユーザーを選びます"));

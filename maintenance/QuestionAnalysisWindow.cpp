@@ -43,8 +43,8 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(AppContext& ctx, TFormEdit* edito
           &QuestionAnalysisWindow::openQuestion);
   output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
 
-  // What a screen reader says of each control.
-  setAccessibleName(kCaption);
+  // What a screen reader says of each control. The window itself is named by
+  // its title, which names the book.
   setAccessibleDescription(QStringLiteral("問題集の問題ごとの分析"));
   ui_->ComboBook->setAccessibleName(ui_->LabelBook->text());
   ui_->ComboBook->setAccessibleDescription(QStringLiteral("分析する問題集を選びます"));

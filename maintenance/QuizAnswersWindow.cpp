@@ -45,8 +45,8 @@ QuizAnswersWindow::QuizAnswersWindow(Dialogs& dialogs, WriteTarget targets, QWid
   grid->verticalHeader()->hide();
   output_.attach(ui_->ButtonCsv, ui_->ButtonPrint);
 
-  // What a screen reader says of each control.
-  setAccessibleName(QStringLiteral("解答の一覧"));
+  // What a screen reader says of each control. The window itself is named by
+  // its title, which names the user.
   setAccessibleDescription(QStringLiteral("一回のクイズの解答を一問ずつ表示します"));
   grid->setAccessibleName(QStringLiteral("解答の一覧"));
   grid->setAccessibleDescription(

@@ -87,6 +87,8 @@ TFormReview::TFormReview(QWidget* parent)
 
 void TFormReview::showMistakes(const QString& bookName, const QList<AnsweredQuestion>& mistakes) {
   setWindowTitle(QStringLiteral("見直し:") + bookName);
+  // Says what the window is for and, as the title does, the book.
+  setAccessibleName(QStringLiteral("間違えた問題の見直し:") + bookName);
   heading_->setText(QStringLiteral("間違えた問題: %1 問").arg(mistakes.size()));
   heading_->setAccessibleName(heading_->text());
   repeat_->setVisible(true);

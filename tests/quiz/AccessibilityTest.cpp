@@ -102,6 +102,23 @@ TEST_F(Accessibility, TheMainWindowTheMaintenanceWindowTheEditorAndTheReports) {
             QStringLiteral("レコードの登録"));
 }
 
+// A screen reader hears at least what the title says: which book the editor
+// holds, which the analysis shows. Names that say more (the feedback's "判定")
+// stay.
+TEST_F(Accessibility, AWindowSaysNoLessThanItsTitle) {
+  const QString book = program->ctx.book().name();
+  ASSERT_EQ(book, QStringLiteral("サンプル問題集"));
+  auto& editor = windows().FormEdit;
+  editor.show();
+  EXPECT_EQ(editor.windowTitle(), QStringLiteral("編集:") + book);
+  EXPECT_EQ(nameOf(&editor), editor.windowTitle());
+  editor.hide();
+
+  QuestionAnalysisWindow analysis(program->ctx, nullptr);
+  analysis.show();
+  EXPECT_EQ(nameOf(&analysis), analysis.windowTitle());
+}
+
 TEST_F(Accessibility, TheLoginBox) {
   QtDialogs real;
   InputRequest request;
@@ -137,7 +154,7 @@ TEST_F(Accessibility, TheQuizTheFeedbackAndTheReview) {
     QString verdict, mark, markText;
   };
   QList<Told> told;
-  QString reviewList;
+  QString reviewList, reviewName;
   int reviewControls = 0;
 
   dialogs.answerInput(QStringLiteral("山田"));
@@ -158,6 +175,7 @@ TEST_F(Accessibility, TheQuizTheFeedbackAndTheReview) {
           ModalDriver::whenShown(QStringLiteral("FormReview"), [&](QWidget* review) {
             reviewControls = expectDescribed(review);
             reviewList = nameOf(control(review, "ReviewList"));
+            reviewName = nameOf(review);
             QTest::keyClick(review, Qt::Key_Escape);
           });
         }
@@ -193,6 +211,7 @@ TEST_F(Accessibility, TheQuizTheFeedbackAndTheReview) {
   EXPECT_EQ(told[1].markText, QStringLiteral("○"));
   EXPECT_EQ(reviewControls, 3);
   EXPECT_EQ(reviewList, QStringLiteral("間違えた問題の一覧"));
+  EXPECT_EQ(reviewName, QStringLiteral("間違えた問題の見直し:サンプル問題集"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <functional>
 
+#include "../base/BaseHelpers.h"
 #include "QStringPrinter.h"
 #include "StoreError.h"
 #include "TDatabase.h"
@@ -24,42 +25,6 @@
 #include "TableLayout.h"
 
 inline const QByteArray kPassword = QByteArrayLiteral("registered-password");
-
-inline QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll();
-}
-
-inline void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Causes print as their wording in failure messages.
-inline void PrintTo(StoreCause cause, std::ostream* os) {
-  *os << storeCauseText(cause).toStdString();
-}
-
-// What a StoreError said: its cause, the file it names and its message.
-struct CaughtError {
-  StoreCause cause = StoreCause::Other;
-  QString file;
-  QString message;
-};
-
-// The StoreError that `action` throws; a test failure (and an empty result)
-// when it throws nothing.
-inline CaughtError storeErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const StoreError& error) {
-    return {error.cause(), error.file(), error.message()};
-  }
-  ADD_FAILURE() << "no StoreError was thrown";
-  return {};
-}
 
 // Runs SQL straight on a file, as another program would.
 class RawDb {

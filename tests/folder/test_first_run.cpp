@@ -12,7 +12,6 @@
 #include "FolderTable.h"
 #include "MaintenanceWord.h"
 #include "QStringPrinter.h"
-#include "SampleQuestions.h"
 #include "Settings.h"
 #include "StoreError.h"
 #include "TSession.h"
@@ -28,6 +27,14 @@ const QString kWord = QStringLiteral("hanako-2026");
 const QByteArray& wordHash() {
   static const QByteArray hash = MaintenanceWord::hash(kWord);
   return hash;
+}
+
+// The questions the program ships as its sample book, read from the file it
+// builds into itself.
+QList<DataFolder::Question> shippedSample() {
+  QFile file(QStringLiteral(KORUBERA_SAMPLE_QUESTIONS));
+  if (!file.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << KORUBERA_SAMPLE_QUESTIONS;
+  return DataFolder::parseQuestions(file.readAll(), QStringLiteral("sample_questions.tsv"));
 }
 
 QList<DataFolder::Question> sample() {
@@ -99,7 +106,7 @@ TEST_F(FirstRunTest, ANewWordMakesTheFolderAndIsConfigured) {
   const QString typed = QStringLiteral("hanako\u22122026");
   const QString asLoginTakesIt = QStringLiteral("hanako\uFF0D2026");
   Settings settings(settingsFile());
-  FirstRun::prepare(Need::NewFolder, folder(), settings, typed, typed, SampleQuestions::load());
+  FirstRun::prepare(Need::NewFolder, folder(), settings, typed, typed, shippedSample());
 
   EXPECT_TRUE(MaintenanceWord::matches(asLoginTakesIt, settings.wordHash()));
   // The login compares the word's check with the folder's own salt.
@@ -118,8 +125,8 @@ TEST_F(FirstRunTest, ANewWordMakesTheFolderAndIsConfigured) {
   QStringList questions;
   for (TTable& table = book.table(); !table.IsEmpty() && !table.Eof(); table.Next())
     questions.append(table.AsString(Col::Question));
-  ASSERT_EQ(questions.size(), SampleQuestions::load().size());
-  EXPECT_EQ(questions.front(), SampleQuestions::load().front().question);
+  ASSERT_EQ(questions.size(), shippedSample().size());
+  EXPECT_EQ(questions.front(), shippedSample().front().question);
 }
 
 TEST_F(FirstRunTest, TheWordOfTablesWhoseSettingsWereLostIsConfiguredAgain) {

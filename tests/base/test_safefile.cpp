@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "../base/BaseHelpers.h"
 #include "QStringPrinter.h"
 #include "SafeFile.h"
 #include "StoreError.h"
-#include "test_table_fixture.h"
 
 namespace {
 

@@ -45,6 +45,7 @@ QString dataFolderSettingsFile(const QString& folder);
 namespace DataFiles {
 inline const QString kRecord = QStringLiteral("Krecord.DB");
 inline const QString kUser = QStringLiteral("Kuser.DB");
+inline const QString kAnswer = QStringLiteral("Kanswer.DB");
 inline const QString kTemplate = QStringLiteral("TableDef.DB");
 inline const QString kTemplateIndex = QStringLiteral("TableDef.PX");
 inline const QString kSampleBook = QStringLiteral("サンプル問題集.kqb");

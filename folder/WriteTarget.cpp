@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "AnswerTable.h"
 #include "BookPath.h"
 #include "StoreError.h"
 
@@ -78,7 +77,7 @@ void WriteTarget::require(const QString& target, const QStringList& sources) con
   QList<Guarded> guarded;
   const QString folder = canonicalFolder(dataFolder_);
   for (const QString& name :
-       {DataFiles::kRecord, DataFiles::kUser, AnswerTable::kFileName, DataFiles::kTemplate,
+       {DataFiles::kRecord, DataFiles::kUser, DataFiles::kAnswer, DataFiles::kTemplate,
         DataFiles::kTemplateIndex, kPendingResults, kSetAsideResults})
     guarded.append({{folder, name}, QStringLiteral("データフォルダーの %1").arg(name)});
   guarded.append({Place::of(settingsFile_),

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include "BookPath.h"
 #include "TableLayout.h"
 
 class SqliteDb;
@@ -14,7 +15,7 @@ class TSession;
 // before; the table is made the first time answers are stored.
 namespace AnswerTable {
 
-inline const QString kFileName = QStringLiteral("Kanswer.DB");
+inline const QString kFileName = DataFiles::kAnswer;
 
 // The canonical path of the answers table of `dataFolder`, made empty when
 // it is missing (under a hidden name, renamed into place when complete, so
