@@ -352,13 +352,23 @@ TEST_F(ServerLogins, AddLoginMakesARoleWithItsSettingsAndServerInitSaysWhatItSet
       admin.exec("SELECT count(*) FROM pg_roles WHERE rolname = $1", {pgText(other)}).toInt(0, 0),
       0);
 
-  EXPECT_EQ(shownSetting(learner_, "lock_timeout"), QStringLiteral("0"));
+  // A login made by hand has no limits of its own until server-init gives
+  // it its group's. (Its own role: the shared test logins may have been
+  // given theirs by another test already.)
+  const QString byHand = QStringLiteral("hand7_") + suffix;
+  admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE korubera_learner")
+                 .arg(byHand)
+                 .toUtf8()
+                 .constData());
+  const QString byHandConnection = TestCluster::connection(database_, byHand);
+  EXPECT_EQ(shownSetting(byHandConnection, "lock_timeout"), QStringLiteral("0"));
   const CommandRun init = setupCommand({QStringLiteral("server-init"), admin_});
   ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
   EXPECT_TRUE(init.out.contains(QStringLiteral("idle_in_transaction_session_timeout=30s")));
-  EXPECT_TRUE(init.out.contains(learner_.section(QStringLiteral("user="), 1)));
-  EXPECT_EQ(shownSetting(learner_, "lock_timeout"), QStringLiteral("5s"));
-  EXPECT_EQ(shownSetting(learner_, "idle_in_transaction_session_timeout"), QStringLiteral("30s"));
+  EXPECT_TRUE(init.out.contains(byHand));
+  EXPECT_EQ(shownSetting(byHandConnection, "lock_timeout"), QStringLiteral("5s"));
+  EXPECT_EQ(shownSetting(byHandConnection, "idle_in_transaction_session_timeout"),
+            QStringLiteral("30s"));
 }
 
 }  // namespace
