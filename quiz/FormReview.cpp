@@ -92,7 +92,6 @@ void TFormReview::showMistakes(const QString& bookName, const QList<AnsweredQues
   heading_->setText(QStringLiteral("間違えた問題: %1 問").arg(mistakes.size()));
   heading_->setAccessibleName(heading_->text());
   repeat_->setVisible(true);
-  setAccessibleName(QStringLiteral("間違えた問題の見直し"));
   list_->setAccessibleName(QStringLiteral("間違えた問題の一覧"));
   list_->setAccessibleDescription(
       QStringLiteral("問題ごとに、問題、あなたの答え、正解、解説。矢印キーで移動します"));
@@ -109,7 +108,8 @@ void TFormReview::showTestReview(const QString& bookName, const QList<AnsweredQu
   heading_->setText(QStringLiteral("テストの結果: あなたの正解率は %1% でした。").arg(rate));
   heading_->setAccessibleName(heading_->text());
   repeat_->setVisible(false);
-  setAccessibleName(QStringLiteral("テストの見直し"));
+  // As the title does, the name says the book.
+  setAccessibleName(QStringLiteral("テストの見直し:") + bookName);
   list_->setAccessibleName(QStringLiteral("テストの問題の一覧"));
   list_->setAccessibleDescription(
       QStringLiteral("問題ごとに、問題、あなたの答え、正誤、正解、解説。矢印キーで移動します"));
