@@ -30,4 +30,9 @@ QString columnTitle(int index) {
   return index >= 0 && index < kFieldCount ? titles[index] : QString();
 }
 
+TextRules::LineBreaks lineBreaksOf(int index) {
+  return index == 0 || index == kFieldCount - 1 ? TextRules::LineBreaks::Allowed
+                                                : TextRules::LineBreaks::Refused;
+}
+
 }  // namespace BookQuestion

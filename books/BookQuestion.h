@@ -5,6 +5,7 @@
 
 #include "DataFolder.h"
 #include "TableLayout.h"
+#include "TextRules.h"
 
 // One question of a book as plain values, and the book columns that hold
 // them, in file order (all but QuestionID).
@@ -27,5 +28,10 @@ const QList<FieldDef>& fields();
 
 // Japanese name of the text column `index` ("問題", "正解", "誤答1", ...).
 QString columnTitle(int index);
+
+// Whether the text column `index` may hold line breaks and tabs: the
+// question and the explanation are memos in the editor, the answers one
+// line each. Every way into a book (import, older tables) holds to it.
+TextRules::LineBreaks lineBreaksOf(int index);
 
 }  // namespace BookQuestion

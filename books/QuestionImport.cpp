@@ -60,13 +60,6 @@ QString fieldText(const QString& field) {
   return cp932::withCp932Forms(CsvFile::restored(field));
 }
 
-// Question and explanation are memos in the editor and take line breaks and
-// tabs; the answers are one line each.
-TextRules::LineBreaks lineBreaksOf(int column) {
-  return column == 0 || column == BookQuestion::kFieldCount - 1 ? TextRules::LineBreaks::Allowed
-                                                                : TextRules::LineBreaks::Refused;
-}
-
 class RowJudge {
  public:
   RowJudge(const QuestionKeys& bookKeys, TextEncoding encoding)
@@ -133,7 +126,8 @@ class RowJudge {
               .arg(TextEncodings::displayName(encoding_)));
       return true;
     }
-    if (const auto forbidden = TextRules::firstForbidden(value, lineBreaksOf(column))) {
+    if (const auto forbidden =
+            TextRules::firstForbidden(value, BookQuestion::lineBreaksOf(column))) {
       add(column + 1, Level::Problem, TextRules::forbiddenMessage(forbidden->character));
       return false;
     }

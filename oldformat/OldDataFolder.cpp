@@ -19,6 +19,7 @@
 #include "TableConnection.h"
 #include "TableFile.h"
 #include "TableSchema.h"
+#include "TextRules.h"
 
 namespace OldDataFolder {
 namespace {
@@ -43,6 +44,18 @@ struct OldResult {
 
 [[noreturn]] void damaged(const QString& path, const QString& detail) {
   throwStoreError(path, StoreAction::Load, StoreCause::Corrupt, detail);
+}
+
+// Text the program would refuse anywhere else (a control character, a
+// direction mark, a line break in a name or an answer) is refused here too,
+// naming its row and column, before anything is written.
+void requireAllowed(const QString& path, int row, const QString& column, const QString& text,
+                    TextRules::LineBreaks lineBreaks) {
+  if (const auto bad = TextRules::firstForbidden(text, lineBreaks))
+    throwStoreError(path, StoreAction::Load, StoreCause::Refused,
+                    QStringLiteral("%1 行目の %2: %3")
+                        .arg(row + 1)
+                        .arg(column, TextRules::forbiddenMessage(bad->character)));
 }
 
 // Progress of one part of the conversion as part of the whole: the rows of
@@ -77,7 +90,11 @@ OldBook readBook(const QString& oldPath, Progress& progress) {
           damaged(oldPath, QStringLiteral("%1 行目の QuestionID が空か重複しています").arg(r + 1));
         ids.insert(id);
         QStringList texts;
-        for (const int c : textColumns) texts.append(values[c].toString());
+        for (int i = 0; i < textColumns.size(); ++i) {
+          texts.append(values[textColumns[i]].toString());
+          requireAllowed(oldPath, r, BookQuestion::fields()[i].name, texts.last(),
+                         BookQuestion::lineBreaksOf(i));
+        }
         book.rows.append({id, BookQuestion::fromValues(texts)});
         ++r;
       },
@@ -115,6 +132,7 @@ QList<OldUser> readUsers(const QString& path, Progress& progress) {
                             .arg(userId));
         rowOf.insert(userId, r);
         users.append({userId, values[name].toString()});
+        requireAllowed(path, r, Col::UserName, users.last().name, TextRules::LineBreaks::Refused);
       },
       progress);
   return users;
