@@ -78,23 +78,13 @@ void create(PgConnection& admin, const QString& name, Group group, const QByteAr
     throw ServerError(ServerCause::BadValue,
                       QStringLiteral("ログインロール「%1」はすでにあります").arg(name));
   const QByteArray verifier = admin.scramVerifier(password, name);
-  admin.exec("BEGIN");
-  try {
+  admin.inTransaction([&] {
     execFormatted(admin,
                   "SELECT pg_catalog.format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I',"
                   " $1::text, $2::text, $3::text)",
                   {pgText(name), verifier, pgText(groupRole(group))});
     applySettings(admin, name, group);
-    admin.exec("COMMIT");
-  } catch (...) {
-    if (admin.isOpen()) {
-      try {
-        admin.exec("ROLLBACK");
-      } catch (const ServerError&) {
-      }
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace LoginRoles

@@ -265,6 +265,23 @@ void PgConnection::execScript(const QByteArray& sql) {
   collectResult();
 }
 
+void PgConnection::inTransaction(const std::function<void()>& work) {
+  exec("BEGIN");
+  try {
+    work();
+    exec("COMMIT");
+  } catch (...) {
+    if (isOpen()) {
+      try {
+        exec("ROLLBACK");
+      } catch (const ServerError&) {
+        // The first failure is the one to report.
+      }
+    }
+    throw;
+  }
+}
+
 PgResult PgConnection::collectResult() {
   const Clock::time_point deadline = Clock::now() + replyTimeout_;
   PGresult* kept = nullptr;

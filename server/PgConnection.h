@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,6 +66,9 @@ class PgConnection {
   PgResult exec(const char* sql, const QList<PgValue>& params = {});
   // Runs SQL text of several statements without parameters (the SQL files).
   void execScript(const QByteArray& sql);
+  // Runs `work` in one transaction: committed when it returns, rolled back
+  // when it throws (the error it threw is the one passed on).
+  void inTransaction(const std::function<void()>& work);
 
   // False once the connection has broken or been given up.
   bool isOpen() const;

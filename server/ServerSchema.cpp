@@ -33,8 +33,7 @@ Installed install(PgConnection& admin) { return install(admin, schemaFiles()); }
 
 Installed install(PgConnection& admin, const std::vector<SchemaFile>& files) {
   Installed installed;
-  admin.exec("BEGIN");
-  try {
+  admin.inTransaction([&] {
     admin.exec(kLockSetUp);
     for (const SchemaFile& file : files)
       if (versionOf(file) == 0) admin.execScript(file.sql);
@@ -56,17 +55,7 @@ Installed install(PgConnection& admin, const std::vector<SchemaFile>& files) {
       admin.exec("INSERT INTO korubera.schema_version (version) VALUES ($1)", {pgInt(version)});
       installed.to = version;
     }
-    admin.exec("COMMIT");
-  } catch (...) {
-    if (admin.isOpen()) {
-      try {
-        admin.exec("ROLLBACK");
-      } catch (const ServerError&) {
-        // The first failure is the one to report.
-      }
-    }
-    throw;
-  }
+  });
   return installed;
 }
 
