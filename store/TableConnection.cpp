@@ -117,8 +117,16 @@ bool interruptedWrite(const QString& path, const QString& file) {
   // super-journal, and rolling it back makes SQLite read the journals it
   // lists and delete it. Only the program's own leftovers, which name files
   // of this folder alone, are rolled back.
-  const QString refusal = SuperJournal::refusal(
-      readPart(path, journal, -SuperJournal::kTailSize, SuperJournal::kTailSize), file);
+  QByteArray tail;
+  try {
+    tail = readPart(path, journal, -SuperJournal::kTailSize, SuperJournal::kTailSize);
+  } catch (const StoreError&) {
+    // Gone since it was seen: another program's write has ended, and there
+    // is nothing left to roll back.
+    if (!QFileInfo::exists(journal)) return false;
+    throw;
+  }
+  const QString refusal = SuperJournal::refusal(tail, file);
   if (!refusal.isEmpty())
     refuse(path, StoreCause::UnsupportedFormat,
            QStringLiteral("ジャーナル %1 には対応していません (%2)").arg(journal, refusal));
