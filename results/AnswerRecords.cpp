@@ -194,6 +194,31 @@ BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, 
   return book;
 }
 
+bool forEachLearnerAnswer(const QString& dataFolder, qint64 userId, const QString& bookName,
+                          TSession& session,
+                          const std::function<void(const LearnerAnswer&)>& each) {
+  if (!answersKept(dataFolder)) return false;
+  TQuery query(session);
+  query.DatabaseName = dataFolder;
+  query.SQL = {QStringLiteral("SELECT \"QuestionID\" , \"EDate\" , \"Choice\" FROM \"Kanswer.DB\""),
+               QStringLiteral("WHERE \"BookName\" = :parBookName"),
+               QStringLiteral(" And \"UserID\" = %1").arg(userId)};
+  query.setParamText(QStringLiteral("parBookName"), bookName);
+  // The answers of one quiz share its time: it is parsed once per quiz.
+  QString lastWhenText;
+  QDateTime lastWhen;
+  query.forEachRow([&](const QList<QVariant>& v) {
+    const QString whenText = v.value(1).toString();
+    if (whenText != lastWhenText) {
+      lastWhenText = whenText;
+      lastWhen = FieldValue::parseDateTime(whenText);
+    }
+    each({v.value(0).toLongLong(), lastWhen,
+          choiceOf(v.value(2).toLongLong()) == AnswerKind::Right});
+  });
+  return true;
+}
+
 QuizAnswers readQuizAnswers(const QString& dataFolder, const ResultKey& result, TSession& session) {
   QuizAnswers quiz;
   if (!answersKept(dataFolder)) return quiz;

@@ -35,6 +35,21 @@ bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSessio
 // at once. Throws StoreError when the answers cannot be read.
 BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, TSession& session);
 
+// One answer a learner gave, as the memory model replays it: the question,
+// the time the quiz that asked it was stored, and whether it was right.
+struct LearnerAnswer {
+  qint64 questionId = 0;
+  QDateTime when;
+  bool right = false;
+};
+
+// Every answer the learner `userId` gave to the book named `bookName`, in
+// no particular order, handed to `each` one at a time from one read
+// transaction. False when the data folder keeps no answers. Throws
+// StoreError when the answers cannot be read.
+bool forEachLearnerAnswer(const QString& dataFolder, qint64 userId, const QString& bookName,
+                          TSession& session, const std::function<void(const LearnerAnswer&)>& each);
+
 // The answers of the quiz that stored `result`, in the order they were
 // given; not kept when it has none (a result stored before answers were
 // kept, or by an older version). Throws StoreError.
