@@ -200,9 +200,19 @@ bool forEachLearnerAnswer(const QString& dataFolder, qint64 userId, const QStrin
   if (!answersKept(dataFolder)) return false;
   TQuery query(session);
   query.DatabaseName = dataFolder;
-  query.SQL = {QStringLiteral("SELECT \"QuestionID\" , \"EDate\" , \"Choice\" FROM \"Kanswer.DB\""),
-               QStringLiteral("WHERE \"BookName\" = :parBookName"),
-               QStringLiteral(" And \"UserID\" = %1").arg(userId)};
+  // The learner's results of the book first (Krecord.DB by its BookName
+  // index), then each one's answers by Kanswer's EDate index, as for a
+  // book's answers above: the answers of the book's other learners are
+  // never read.
+  query.SQL = {
+      QStringLiteral("SELECT Kanswer.\"QuestionID\" , Kanswer.\"EDate\" , Kanswer.\"Choice\""),
+      QStringLiteral("FROM (SELECT \"UserID\" , \"BookName\" , \"EDate\" FROM \"Krecord.DB\""),
+      QStringLiteral("  WHERE \"BookName\" = :parBookName And \"UserID\" = %1 LIMIT -1) Krecord")
+          .arg(userId),
+      QStringLiteral(" CROSS JOIN \"Kanswer.DB\" Kanswer"),
+      QStringLiteral("WHERE Kanswer.\"EDate\" = Krecord.\"EDate\""),
+      QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
+      QStringLiteral(" And +Kanswer.\"BookName\" = Krecord.\"BookName\"")};
   query.setParamText(QStringLiteral("parBookName"), bookName);
   // The answers of one quiz share its time: it is parsed once per quiz.
   QString lastWhenText;

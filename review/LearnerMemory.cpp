@@ -1,6 +1,7 @@
 #include "LearnerMemory.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Review {
 
@@ -12,12 +13,28 @@ double chanceRight(double retrievability) {
 
 LearnerMemory::LearnerMemory(const Fsrs::Model& model) : model_(model) {}
 
-void LearnerMemory::replay(QList<ReviewAnswer> answers) {
-  std::stable_sort(answers.begin(), answers.end(),
-                   [](const ReviewAnswer& a, const ReviewAnswer& b) { return a.when < b.when; });
+void LearnerMemory::replay(const QList<ReviewAnswer>& answers) {
+  // Sorted by the local day and time of day, taken once per answer: a
+  // comparison of QDateTime converts both to UTC each time, which is most
+  // of the work for a learner's many answers.
+  struct Keyed {
+    qint64 day;
+    int msecs;
+    qsizetype index;
+  };
+  std::vector<Keyed> order;
+  order.reserve(answers.size());
+  for (qsizetype i = 0; i < answers.size(); ++i)
+    order.push_back(
+        {answers[i].when.date().toJulianDay(), answers[i].when.time().msecsSinceStartOfDay(), i});
+  std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    return a.day != b.day ? a.day < b.day : a.msecs < b.msecs;
+  });
   questions_.reserve(questions_.size() + answers.size() / 8);
-  for (const ReviewAnswer& answer : answers)
-    add(answer.questionId, answer.when.date(), answer.right);
+  for (const Keyed& keyed : order) {
+    const ReviewAnswer& answer = answers[keyed.index];
+    add(answer.questionId, QDate::fromJulianDay(keyed.day), answer.right);
+  }
 }
 
 void LearnerMemory::add(qint64 questionId, const QDate& day, bool right) {

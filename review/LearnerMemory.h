@@ -56,9 +56,9 @@ class LearnerMemory {
  public:
   explicit LearnerMemory(const Fsrs::Model& model = Fsrs::Model());
 
-  // Replays `answers` in the order they were given (by their time; answers
-  // of one time in the order they come).
-  void replay(QList<ReviewAnswer> answers);
+  // Replays `answers` in the order they were given (by their local time;
+  // answers of one time in the order they come).
+  void replay(const QList<ReviewAnswer>& answers);
   // Adds one answer given after every answer replayed so far.
   void add(qint64 questionId, const QDate& day, bool right);
 

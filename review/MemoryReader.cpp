@@ -12,7 +12,7 @@ Review::LearnerMemory read(const QString& dataFolder, qint64 userId, const QStri
         answers.append({answer.questionId, answer.when, answer.right});
       });
   Review::LearnerMemory memory;
-  memory.replay(std::move(answers));
+  memory.replay(answers);
   return memory;
 }
 
