@@ -4,6 +4,8 @@
 #include <QMap>
 #include <cmath>
 
+#include "LearnerMemory.h"
+
 namespace ItemAnalysis {
 namespace {
 
@@ -167,11 +169,16 @@ struct Accumulator::Sums {
   // The quiz being added: (question index, right), and a mark per question.
   QList<std::pair<int, bool>> counted;
   QList<int> lastRight;  // per question: -1 not answered, else its last answer right
+  // Per learner: the memory of each question, from the counted answers.
+  QDate today;
+  QHash<qint64, Review::LearnerMemory> learners;
 };
 
-Accumulator::Accumulator(QList<BookBulk::Row> book) : sums_(std::make_unique<Sums>()) {
+Accumulator::Accumulator(QList<BookBulk::Row> book, const QDate& today)
+    : sums_(std::make_unique<Sums>()) {
   Sums& s = *sums_;
   s.book = std::move(book);
+  s.today = today;
   const qsizetype n = s.book.size();
   s.shown.reserve(n);
   s.stats.questions.reserve(n);
@@ -196,6 +203,7 @@ void Accumulator::add(const RecordedQuiz& quiz) {
   Sums& s = *sums_;
   BookStats& stats = s.stats;
   s.counted.clear();
+  Review::LearnerMemory* learner = nullptr;
   for (const RecordedAnswer& answer : quiz.answers) {
     const auto found = s.indexOf.constFind(answer.shown.questionId);
     if (found == s.indexOf.constEnd()) {
@@ -222,6 +230,9 @@ void Accumulator::add(const RecordedQuiz& quiz) {
     }
     s.seconds[*found].add(answer.seconds);
     s.counted.append({*found, answer.chosen == AnswerKind::Right});
+    if (!learner) learner = &s.learners[quiz.result.userId];
+    learner->add(answer.shown.questionId, quiz.result.when.date(),
+                 answer.chosen == AnswerKind::Right);
   }
   if (s.counted.isEmpty()) return;
 
@@ -256,6 +267,24 @@ void Accumulator::add(const RecordedQuiz& quiz) {
   for (const auto& [index, isRight] : s.counted) s.lastRight[index] = -1;
 }
 
+void Accumulator::addMemory(QList<QuestionStats>& questions) const {
+  const Sums& s = *sums_;
+  QList<double> sum(s.book.size(), 0);
+  QList<int> learners(s.book.size(), 0);
+  for (const Review::LearnerMemory& memory : s.learners) {
+    for (auto it = memory.questions().cbegin(); it != memory.questions().cend(); ++it) {
+      const int index = s.indexOf.value(it.key());
+      sum[index] += memory.retrievabilityOn(it.key(), s.today);
+      ++learners[index];
+    }
+  }
+  for (int i = 0; i < s.book.size(); ++i) {
+    if (learners[i] == 0) continue;
+    questions[i].meanRetrievability = sum[i] / learners[i];
+    questions[i].expectedRightToday = Review::chanceRight(sum[i] / learners[i]);
+  }
+}
+
 BookStats Accumulator::finish() {
   Sums& s = *sums_;
   BookStats stats = s.stats;
@@ -266,6 +295,7 @@ BookStats Accumulator::finish() {
     q.discrimination = s.discrimination[i].correlation();
     q.flags = flagsOf(q, s.book[i]);
   }
+  addMemory(stats.questions);
 
   if (s.rates.count > 0) {
     stats.meanRate = s.rates.value();
@@ -294,8 +324,9 @@ BookStats Accumulator::finish() {
   return stats;
 }
 
-BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes) {
-  Accumulator accumulator(book);
+BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes,
+                  const QDate& today) {
+  Accumulator accumulator(book, today);
   for (const RecordedQuiz& quiz : quizzes) accumulator.add(quiz);
   return accumulator.finish();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -46,6 +47,12 @@ struct QuestionStats {
   // question; none when either score does not vary.
   std::optional<double> discrimination;
   std::optional<double> meanSeconds;
+  // The learners who answered it, each by the memory model over their own
+  // counted answers to it: the mean chance of recalling it on the day of
+  // the analysis, and the share expected to answer it right that day (a
+  // guess right 1 in 3 counted in, so that it compares with the facility).
+  std::optional<double> meanRetrievability;
+  std::optional<double> expectedRightToday;
   QStringList flags;  // why the question is likely faulty; empty when not
 };
 
@@ -66,8 +73,9 @@ struct BookStats {
 // once. Quizzes are added in the order their results were stored.
 class Accumulator {
  public:
-  // `book`: the current rows of the book, in QuestionID order.
-  explicit Accumulator(QList<BookBulk::Row> book);
+  // `book`: the current rows of the book, in QuestionID order; `today`:
+  // the day the learners' memory is taken on.
+  explicit Accumulator(QList<BookBulk::Row> book, const QDate& today = QDate::currentDate());
   ~Accumulator();
   Accumulator(const Accumulator&) = delete;
   Accumulator& operator=(const Accumulator&) = delete;
@@ -76,12 +84,15 @@ class Accumulator {
   BookStats finish();
 
  private:
+  void addMemory(QList<QuestionStats>& questions) const;
+
   struct Sums;
   std::unique_ptr<Sums> sums_;
 };
 
 // `book`: the current rows of the book, in QuestionID order.
-BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes);
+BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes,
+                  const QDate& today = QDate::currentDate());
 
 // The questions as the answers last showed them, for a book whose file is
 // not at hand (results name a book, not where it lies): per QuestionID the

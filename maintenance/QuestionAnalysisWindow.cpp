@@ -49,8 +49,9 @@ QuestionAnalysisWindow::QuestionAnalysisWindow(AppContext& ctx, TFormEdit* edito
   ui_->ComboBook->setAccessibleName(ui_->LabelBook->text());
   ui_->ComboBook->setAccessibleDescription(QStringLiteral("分析する問題集を選びます"));
   ui_->GridQuestions->setAccessibleName(QStringLiteral("問題ごとの分析"));
-  ui_->GridQuestions->setAccessibleDescription(QStringLiteral(
-      "問題ごとの解答数、正答率、誤答の選ばれた数、識別力、平均時間。ダブルクリックで編集"));
+  ui_->GridQuestions->setAccessibleDescription(
+      QStringLiteral("問題ごとの解答数、正答率、今日の予想正答率、誤答の選ばれた数、識別力、平均時"
+                     "間。ダブルクリックで編集"));
 }
 
 QuestionAnalysisWindow::~QuestionAnalysisWindow() = default;

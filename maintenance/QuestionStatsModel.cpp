@@ -51,6 +51,8 @@ QVariant QuestionStatsModel::headerData(int section, Qt::Orientation orientation
       return QStringLiteral("解答数");
     case Facility:
       return QStringLiteral("正答率(%)");
+    case ExpectedToday:
+      return QStringLiteral("今日の予想正答率(%)");
     case FirstWrong:
       return QStringLiteral("誤答1");
     case SecondWrong:
@@ -73,6 +75,8 @@ QVariant QuestionStatsModel::data(const QModelIndex& index, int role) const {
   const ItemAnalysis::QuestionStats& q = questions_[index.row()];
   const std::optional<double> facilityPercent =
       q.facility ? std::optional<double>(*q.facility * 100) : std::nullopt;
+  const std::optional<double> expectedPercent =
+      q.expectedRightToday ? std::optional<double>(*q.expectedRightToday * 100) : std::nullopt;
   if (role == Qt::EditRole) {
     switch (index.column()) {
       case Id:
@@ -83,6 +87,8 @@ QVariant QuestionStatsModel::data(const QModelIndex& index, int role) const {
         return q.answers;
       case Facility:
         return optionalValue(facilityPercent);
+      case ExpectedToday:
+        return optionalValue(expectedPercent);
       case FirstWrong:
         return q.firstWrong;
       case SecondWrong:
@@ -108,6 +114,8 @@ QVariant QuestionStatsModel::data(const QModelIndex& index, int role) const {
         return QString::number(q.answers);
       case Facility:
         return shown(facilityPercent, 1);
+      case ExpectedToday:
+        return shown(expectedPercent, 1);
       case FirstWrong:
         return countAndShare(q.firstWrong, q.answers);
       case SecondWrong:

@@ -17,6 +17,7 @@ class QuestionStatsModel : public QAbstractTableModel {
     Question,
     Answers,
     Facility,
+    ExpectedToday,
     FirstWrong,
     SecondWrong,
     Discrimination,

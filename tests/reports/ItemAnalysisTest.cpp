@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Fsrs.h"
 #include "ItemAnalysis.h"
 
 // The numbers of the question analysis against cases computed by hand.
@@ -270,3 +271,43 @@ TEST(ItemAnalysis, CorrelationOfConstantOrShortSeriesIsNone) {
 }
 
 }  // namespace
+
+// Beside the facility, each learner's memory of the question by the model,
+// from that learner's counted answers: the mean chance of recalling it on
+// the day of the analysis over the learners who answered it, and the share
+// expected right, a guess counted in. A learner's second quiz updates that
+// learner's memory, not another's.
+TEST(ItemAnalysis, ExpectedRightTodayIsTheLearnersMeanRetrievabilityWithGuessesCountedIn) {
+  const QList<BookBulk::Row> book = bookOf(3);
+  const QDate day0(2026, 4, 1);
+  const auto taken = [&](qint64 userId, int day, const char* answers) {
+    RecordedQuiz q = quiz(book, answers);
+    q.result.userId = userId;
+    q.result.when = QDateTime(day0.addDays(day), QTime(10, 0));
+    return q;
+  };
+  const QDate today = day0.addDays(5);
+  const ItemAnalysis::BookStats stats = ItemAnalysis::analyse(
+      book, {taken(1, 0, "R1-"), taken(2, 0, "11-"), taken(1, 2, "RR-")}, today);
+
+  const Fsrs::Model model;
+  const Fsrs::MemoryState again = model.first(Fsrs::Grade::Again);
+  const Fsrs::MemoryState good = model.first(Fsrs::Grade::Good);
+  const Fsrs::MemoryState goodTwice = model.next(good, 2, Fsrs::Grade::Good);
+  const Fsrs::MemoryState recovered = model.next(again, 2, Fsrs::Grade::Good);
+  // Question 1: learner 1 right on days 0 and 2, learner 2 wrong on day 0.
+  const double r1 =
+      (model.retrievability(3, goodTwice.stability) + model.retrievability(5, again.stability)) / 2;
+  // Question 2: learner 1 wrong then right, learner 2 wrong.
+  const double r2 =
+      (model.retrievability(3, recovered.stability) + model.retrievability(5, again.stability)) / 2;
+  ASSERT_EQ(stats.questions.size(), 3);
+  ASSERT_TRUE(stats.questions[0].meanRetrievability && stats.questions[1].meanRetrievability);
+  EXPECT_NEAR(*stats.questions[0].meanRetrievability, r1, 1e-12);
+  EXPECT_NEAR(*stats.questions[1].meanRetrievability, r2, 1e-12);
+  EXPECT_NEAR(*stats.questions[0].expectedRightToday, r1 + (1 - r1) / 3, 1e-12);
+  EXPECT_GT(*stats.questions[0].expectedRightToday, *stats.questions[1].expectedRightToday);
+  // Never answered: nothing expected.
+  EXPECT_FALSE(stats.questions[2].meanRetrievability);
+  EXPECT_FALSE(stats.questions[2].expectedRightToday);
+}

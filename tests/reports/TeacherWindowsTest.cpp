@@ -19,6 +19,7 @@
 #include "FormEdit.h"
 #include "FormM.h"
 #include "LearnerHistoryWindow.h"
+#include "LearnerMemory.h"
 #include "ModalDriver.h"
 #include "QueryModel.h"
 #include "QuestionAnalysisWindow.h"
@@ -275,10 +276,10 @@ TEST_F(TeacherWindowsTest, HistoryAndAnalysisSaveCsv) {
   const QStringList lines =
       QString::fromUtf8(analysis.readAll().mid(3)).split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 5);
-  EXPECT_EQ(lines[0],
-            QStringLiteral("問題番号,問題,解答数,正答率(%),誤答1,誤答2,識別力,平均秒,変更前,注意"));
+  EXPECT_EQ(lines[0], QStringLiteral("問題番号,問題,解答数,正答率(%),今日の予想正答率(%),誤答1,"
+                                     "誤答2,識別力,平均秒,変更前,注意"));
   EXPECT_TRUE(
-      lines[1].startsWith(QStringLiteral("1,%1,0,,0,0,,,0,").arg(sampleQuestions(1)[0].question)))
+      lines[1].startsWith(QStringLiteral("1,%1,0,,,0,0,,,0,").arg(sampleQuestions(1)[0].question)))
       << lines[1].toStdString();
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }
@@ -304,6 +305,15 @@ TEST_F(TeacherWindowsTest, AnalysisAndHistoryShowTheAnswersKeptWithEachResult) {
   EXPECT_EQ(grid->model()->index(0, 2).data().toString(), QStringLiteral("1"));
   EXPECT_TRUE(
       child<QLabel>(&analysis, "LabelSummary")->text().contains(QStringLiteral("解答した回: 1")));
+  // Beside the facility, the share expected right today: answered right
+  // once, long ago, so by the model's forgetting curve since then.
+  EXPECT_EQ(grid->model()->headerData(4, Qt::Horizontal).toString(),
+            QStringLiteral("今日の予想正答率(%)"));
+  const Fsrs::Model model;
+  const double r = model.retrievability(at(5).date().daysTo(QDate::currentDate()),
+                                        model.first(Fsrs::Grade::Good).stability);
+  EXPECT_EQ(grid->model()->index(0, 4).data().toString(),
+            QString::number(Review::chanceRight(r) * 100, 'f', 1));
 
   LearnerHistoryWindow history(ctx);
   history.show();
