@@ -1,8 +1,5 @@
 #include "MoodleXml.h"
 
-#include <QBuffer>
-#include <QXmlStreamWriter>
-
 #include "StoreError.h"
 #include "XmlInput.h"
 
@@ -126,66 +123,84 @@ QString nameOf(const BookQuestion::Question& question, int number) {
   return name.isEmpty() ? QStringLiteral("問題 %1").arg(number) : name;
 }
 
+// The XML is written as text: a question's few fixed elements around its
+// escaped values. (QXmlStreamWriter took ten times as long as the CSV
+// export for the same book.)
 struct Writer::Impl {
-  QByteArray bytes;
-  QBuffer buffer{&bytes};
-  QXmlStreamWriter xml{&buffer};
+  QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n");
   int count = 0;
 
-  void text(const char* element, const QString& value) {
-    xml.writeStartElement(QLatin1String(element));
-    // Plain text: what the book holds is shown as it stands, line breaks
-    // and runs of spaces included.
-    xml.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
-    xml.writeTextElement(QStringLiteral("text"), value);
-    xml.writeEndElement();
+  // `value` as element content or attribute value: the markup characters
+  // escaped, and a carriage return, which a reader would take for a line
+  // break, as its reference.
+  void escaped(const QString& value) {
+    static const QString kMarkup = QStringLiteral("&<>\"\r");
+    if (std::none_of(value.cbegin(), value.cend(), [](QChar c) { return kMarkup.contains(c); })) {
+      out += value;
+      return;
+    }
+    for (const QChar c : value) {
+      switch (c.unicode()) {
+        case u'&':
+          out += u"&amp;";
+          break;
+        case u'<':
+          out += u"&lt;";
+          break;
+        case u'>':
+          out += u"&gt;";
+          break;
+        case u'"':
+          out += u"&quot;";
+          break;
+        case u'\r':
+          out += u"&#13;";
+          break;
+        default:
+          out += c;
+      }
+    }
   }
 
-  void answer(const char* fraction, const QString& value) {
-    xml.writeStartElement(QStringLiteral("answer"));
-    xml.writeAttribute(QStringLiteral("fraction"), QLatin1String(fraction));
-    xml.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
-    xml.writeTextElement(QStringLiteral("text"), value);
-    xml.writeEndElement();
+  // Plain text: what the book holds is shown as it stands, line breaks and
+  // runs of spaces included.
+  void text(QStringView element, const QString& value, QStringView attributes = u"") {
+    out += u'<';
+    out += element;
+    out += attributes;
+    out += u" format=\"plain_text\"><text>";
+    escaped(value);
+    out += u"</text></";
+    out += element;
+    out += u'>';
   }
 };
 
-Writer::Writer() : impl_(std::make_unique<Impl>()) {
-  impl_->buffer.open(QIODevice::WriteOnly);
-  impl_->xml.setAutoFormatting(true);
-  impl_->xml.writeStartDocument();
-  impl_->xml.writeStartElement(QStringLiteral("quiz"));
-}
+Writer::Writer() : impl_(std::make_unique<Impl>()) {}
 
 Writer::~Writer() = default;
 
 void Writer::add(const BookQuestion::Question& question) {
-  QXmlStreamWriter& xml = impl_->xml;
-  ++impl_->count;
-  xml.writeStartElement(QStringLiteral("question"));
-  xml.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));
-  xml.writeStartElement(QStringLiteral("name"));
-  xml.writeTextElement(QStringLiteral("text"), nameOf(question, impl_->count));
-  xml.writeEndElement();
-  impl_->text("questiontext", question.question);
-  impl_->text("generalfeedback", question.explanation);
-  xml.writeTextElement(QStringLiteral("defaultgrade"), QStringLiteral("1"));
-  xml.writeTextElement(QStringLiteral("penalty"), QStringLiteral("0.3333333"));
-  xml.writeTextElement(QStringLiteral("hidden"), QStringLiteral("0"));
-  xml.writeTextElement(QStringLiteral("single"), QStringLiteral("true"));
-  xml.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("true"));
-  xml.writeTextElement(QStringLiteral("answernumbering"), QStringLiteral("abc"));
-  impl_->answer("100", question.correct);
-  impl_->answer("0", question.mistake1);
-  impl_->answer("0", question.mistake2);
-  xml.writeEndElement();
+  Impl& w = *impl_;
+  ++w.count;
+  w.out += u"<question type=\"multichoice\"><name><text>";
+  w.escaped(nameOf(question, w.count));
+  w.out += u"</text></name>";
+  w.text(u"questiontext", question.question);
+  w.text(u"generalfeedback", question.explanation);
+  // Grade, penalty and numbering are left to the platform's defaults.
+  w.out += u"<single>true</single><shuffleanswers>true</shuffleanswers>";
+  w.text(u"answer", question.correct, u" fraction=\"100\"");
+  w.text(u"answer", question.mistake1, u" fraction=\"0\"");
+  w.text(u"answer", question.mistake2, u" fraction=\"0\"");
+  // One question a line, so that the file reads well and its lines say where
+  // each question is.
+  w.out += u"</question>\n";
 }
 
 QByteArray Writer::finish() {
-  impl_->xml.writeEndElement();
-  impl_->xml.writeEndDocument();
-  impl_->buffer.close();
-  return impl_->bytes;
+  impl_->out += u"</quiz>\n";
+  return impl_->out.toUtf8();
 }
 
 }  // namespace MoodleXml

@@ -175,8 +175,12 @@ TEST_F(FormMBooksIo, ImportOfAMoodleFileShowsTheSamePreview) {
   form.show();
   dialogs.answerOpenFile(xml);
   QString summary, refusal;
+  bool choicesOfCsv = true;
   ModalDriver::whenShown(QStringLiteral("ImportDialog"), [&](QWidget* shown) {
     summary = shown->findChild<QLabel*>(QStringLiteral("labelSummary"))->text();
+    // XML names its own encoding and has no header row.
+    choicesOfCsv = shown->findChild<QWidget*>(QStringLiteral("checkHeader"))->isEnabled() ||
+                   shown->findChild<QWidget*>(QStringLiteral("comboEncoding"))->isEnabled();
     const QAbstractItemModel* model =
         shown->findChild<QTableView*>(QStringLiteral("tablePreview"))->model();
     refusal = model->index(1, 0).data().toString() + u' ' + model->index(1, 7).data().toString();
@@ -189,6 +193,7 @@ TEST_F(FormMBooksIo, ImportOfAMoodleFileShowsTheSamePreview) {
                            "カテゴリ 1 件を読み飛ばしました"));
   EXPECT_EQ(refusal, QStringLiteral("5 種類「truefalse」の問題は取り込めません (取り込めるのは"
                                     "答えを 1 つ選ぶ三択の問題です)"));
+  EXPECT_FALSE(choicesOfCsv);
   EXPECT_EQ(ctx.book().path(), file(QStringLiteral("moodle.kqb")));
   const auto rows = bookRows(ctx.book().path());
   ASSERT_EQ(rows.size(), 1);
