@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 
 #include "AikenFormat.h"
 #include "BookBulk.h"
@@ -150,20 +148,6 @@ void goodRowsOf(QIODevice& device, const QString& name, qint64 size, const Previ
         QStringLiteral("確認したあとでファイルが変わりました。もう一度読み込んでください"));
 }
 
-// Runs `read` on the file at `path`, opened for reading, as the CSV import
-// opens it.
-template <typename Read>
-auto withFile(const QString& path, Read&& read) {
-  const QFileInfo info(path);
-  if (info.isDir()) throwStoreError(path, StoreAction::Load, StoreCause::IsFolder);
-  if (!info.exists()) throwStoreError(path, StoreAction::Load, StoreCause::Missing);
-  if (!info.isFile()) throwStoreError(path, StoreAction::Load, StoreCause::NotRegularFile);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throwStoreError(path, StoreAction::Load, StoreCause::CannotAccess, file.errorString());
-  return read(file, file.size());
-}
-
 // Questions written in a format one after another.
 class Writer {
  public:
@@ -250,9 +234,11 @@ Preview preview(const QString& path, const Options& options, const QuestionKeys&
                 Progress& progress) {
   const BookFormat format = options.format.value_or(BookFormats::detect(path));
   if (format == BookFormat::Csv) return QuestionImport::preview(path, options, bookKeys, progress);
-  return withFile(path, [&](QIODevice& file, qint64 size) {
-    return previewOf(file, path, size, format, options, bookKeys, progress);
+  Preview result;
+  QuestionImport::readFile(path, [&](QIODevice& file, qint64 size) {
+    result = previewOf(file, path, size, format, options, bookKeys, progress);
   });
+  return result;
 }
 
 Preview preview(const QByteArray& bytes, const Options& options, const QuestionKeys& bookKeys,
@@ -270,7 +256,7 @@ void forEachGoodRow(const QString& path, const Preview& preview, const QuestionK
                     Progress& progress, const QuestionImport::Take& take) {
   if (preview.format == BookFormat::Csv)
     return QuestionImport::forEachGoodRow(path, preview, bookKeys, progress, take);
-  withFile(path, [&](QIODevice& file, qint64 size) {
+  QuestionImport::readFile(path, [&](QIODevice& file, qint64 size) {
     goodRowsOf(file, path, size, preview, bookKeys, progress, take);
   });
 }

@@ -501,6 +501,10 @@ void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const Quest
   readGoodRows(buffer, QString(), bytes.size(), preview, bookKeys, progress, take);
 }
 
+void readFile(const QString& path, const std::function<void(QIODevice&, qint64)>& read) {
+  withFile(path, read);
+}
+
 QString describe(const Issue& issue) {
   QString where = issue.place.isEmpty() ? QStringLiteral("%1 行目").arg(issue.line) : issue.place;
   if (issue.column > 0) {

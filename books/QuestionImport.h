@@ -168,6 +168,12 @@ void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const Quest
 // One line for people: "12 行目 2 列 (正解): 正解がありません".
 QString describe(const Issue& issue);
 
+// Opens the file at `path` for reading as the import opens every file and
+// hands it and its size to `read`. Throws StoreError naming it when it is a
+// folder, missing, no regular file (a FIFO could block for ever) or cannot
+// be opened.
+void readFile(const QString& path, const std::function<void(QIODevice&, qint64)>& read);
+
 // Questions that the reader of another format (QuestionFormats) found,
 // judged by the same rules as the rows of a CSV file and gathered into a
 // preview the same way.
