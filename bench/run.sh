@@ -70,6 +70,9 @@ echo
 echo "== spaced review"
 "$bin/korubera_review_bench" ${runs:+"$runs"}
 echo
+echo "== books in and out as Moodle XML"
+"$bin/korubera_format_bench" ${runs:+"$runs"}
+echo
 # Last: it adds results and answers to the data.
 echo "== answers kept"
 "$bin/korubera_answer_bench" "$root" ${runs:+"$runs"}

@@ -5,6 +5,7 @@
 
 #include "NewBookFile.h"
 #include "Progress.h"
+#include "QuestionFormats.h"
 #include "StoreError.h"
 
 namespace BookImport {
@@ -80,7 +81,7 @@ qint64 runFile(const QString& csvPath, const QuestionImport::Preview& preview,
                const QString& exeFolder, const TSession& session, Progress& progress) {
   return run(
       [&](const BookBulk::Add& add) {
-        QuestionImport::forEachGoodRow(csvPath, preview, bookKeys, progress, add);
+        QuestionFormats::forEachGoodRow(csvPath, preview, bookKeys, progress, add);
       },
       target, bookPath, exeFolder, session, progress);
 }

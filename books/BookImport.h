@@ -33,8 +33,8 @@ qint64 run(const QList<BookQuestion::Question>& questions, Target target, const 
            const QString& exeFolder, const TSession& session);
 
 // The rows without a problem of the file at `csvPath`, read again as
-// `preview` read it (QuestionImport::forEachGoodRow, with the same
-// `bookKeys`), written as run() writes them. A file that changed since the
+// `preview` read it in its format (QuestionFormats::forEachGoodRow, with the
+// same `bookKeys`), written as run() writes them. A file that changed since the
 // preview is refused and nothing is written.
 qint64 runFile(const QString& csvPath, const QuestionImport::Preview& preview,
                const QuestionImport::QuestionKeys& bookKeys, Target target, const QString& bookPath,

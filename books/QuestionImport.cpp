@@ -54,23 +54,24 @@ bool isHeader(const QStringList& fields) {
 }
 
 // The text a field of the file gives its column, before it is judged. (The
-// one place where a field's text is taken.)
-QString fieldText(const QString& field) {
-  // Undoes the "'" an export put before a text a spreadsheet would run.
-  return cp932::withCp932Forms(CsvFile::restored(field));
+// one place where a field's text is taken.) Only CSV undoes the "'" an
+// export put before a text a spreadsheet would run.
+QString fieldText(const QString& field, bool csv) {
+  return cp932::withCp932Forms(csv ? CsvFile::restored(field) : field);
 }
 
 class RowJudge {
  public:
-  RowJudge(const QuestionKeys& bookKeys, TextEncoding encoding)
-      : bookKeys_(bookKeys), encoding_(encoding) {}
+  RowJudge(const QuestionKeys& bookKeys, TextEncoding encoding, bool csv = true)
+      : bookKeys_(bookKeys), encoding_(encoding), csv_(csv) {}
 
   int undecodableRows() const { return undecodableRows_; }
   int implausibleRows() const { return implausibleRows_; }
 
-  Row judge(const DelimitedText::Record& record) {
+  Row judge(const DelimitedText::Record& record, QList<Issue> found = {}) {
     Row row;
     row.line = record.line;
+    row.issues = std::move(found);
     const auto add = [&](int column, Level level, const QString& message) {
       row.issues.append({record.line, column, level, message});
     };
@@ -96,7 +97,7 @@ class RowJudge {
                          &row.question.mistake2, &row.question.explanation};
     bool undecodable = false;
     for (int c = 0; c < present; ++c) {
-      *values[c] = fieldText(fields[c]);
+      *values[c] = fieldText(fields[c], csv_);
       undecodable |= checkValue(c, *values[c], record.firstCutField == c + 1, add);
     }
     if (undecodable)
@@ -180,6 +181,7 @@ class RowJudge {
 
   const QuestionKeys& bookKeys_;
   TextEncoding encoding_;
+  bool csv_;
   QuestionKeys fileKeys_;
   int undecodableRows_ = 0;
   int implausibleRows_ = 0;
@@ -358,24 +360,29 @@ auto withFile(const QString& path, Read&& read) {
   return read(file, file.size());
 }
 
+// Counts `row` into `preview`, keeping it when it is among the first or has
+// a listed finding.
+void addRow(Preview& preview, Row&& row) {
+  ++preview.rowCount;
+  ++(row.hasProblem() ? preview.problemRowCount : preview.goodRowCount);
+  bool listed = false;
+  for (const Issue& issue : row.issues) {
+    if (issue.level == Level::Warning) ++preview.warningCount;
+    if (preview.issues.size() < kListedIssues) {
+      preview.issues.append(issue);
+      listed = true;
+    } else {
+      ++preview.unlistedIssues;
+    }
+  }
+  if (preview.rowCount <= kShownRows || listed) preview.rows.append(std::move(row));
+}
+
 Preview makePreview(QIODevice& device, const QString& name, qint64 size, const Options& options,
                     const QuestionKeys& bookKeys, Progress& progress) {
   Preview preview;
-  const Reading reading = readRows(device, name, size, options, bookKeys, progress, [&](Row&& row) {
-    ++preview.rowCount;
-    ++(row.hasProblem() ? preview.problemRowCount : preview.goodRowCount);
-    bool listed = false;
-    for (const Issue& issue : row.issues) {
-      if (issue.level == Level::Warning) ++preview.warningCount;
-      if (preview.issues.size() < kListedIssues) {
-        preview.issues.append(issue);
-        listed = true;
-      } else {
-        ++preview.unlistedIssues;
-      }
-    }
-    if (preview.rowCount <= kShownRows || listed) preview.rows.append(std::move(row));
-  });
+  const Reading reading = readRows(device, name, size, options, bookKeys, progress,
+                                   [&](Row&& row) { addRow(preview, std::move(row)); });
   preview.encoding = reading.encoding;
   preview.encodingDetected = !options.encoding.has_value();
   preview.separator = reading.separator;
@@ -460,7 +467,7 @@ QString Preview::encodingWarning() const {
                        "確かめてください。");
 }
 
-Options Preview::options() const { return Options{encoding, hasHeader}; }
+Options Preview::options() const { return Options{encoding, hasHeader, format}; }
 
 Preview preview(const QString& path, const Options& options, const QuestionKeys& bookKeys,
                 Progress& progress) {
@@ -494,8 +501,12 @@ void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const Quest
   readGoodRows(buffer, QString(), bytes.size(), preview, bookKeys, progress, take);
 }
 
+void readFile(const QString& path, const std::function<void(QIODevice&, qint64)>& read) {
+  withFile(path, read);
+}
+
 QString describe(const Issue& issue) {
-  QString where = QStringLiteral("%1 行目").arg(issue.line);
+  QString where = issue.place.isEmpty() ? QStringLiteral("%1 行目").arg(issue.line) : issue.place;
   if (issue.column > 0) {
     where += QStringLiteral(" %1 列").arg(issue.column);
     const QString title = BookQuestion::columnTitle(issue.column - 1);
@@ -505,5 +516,35 @@ QString describe(const Issue& issue) {
       issue.level == Level::Problem ? QStringLiteral("エラー") : QStringLiteral("注意");
   return QStringLiteral("%1 [%2]: %3").arg(where, level, issue.message);
 }
+
+struct Gathering::Judge {
+  RowJudge rows;
+};
+
+Gathering::Gathering(const QuestionKeys& bookKeys, TextEncoding encoding)
+    : judge_(std::make_unique<Judge>(Judge{RowJudge(bookKeys, encoding, false)})) {
+  preview_.encoding = encoding;
+}
+
+Gathering::~Gathering() = default;
+
+Row Gathering::judge(int line, const QStringList& values, QList<Issue> found) {
+  const bool refused = std::any_of(found.cbegin(), found.cend(), [](const Issue& issue) {
+    return issue.level == Level::Problem;
+  });
+  if (refused) {
+    Row row;
+    row.line = line;
+    row.question = BookQuestion::fromValues(values);
+    row.issues = std::move(found);
+    return row;
+  }
+  DelimitedText::Record record;
+  record.line = line;
+  record.fields = values;
+  return judge_->rows.judge(record, std::move(found));
+}
+
+void Gathering::add(Row&& row) { addRow(preview_, std::move(row)); }
 
 }  // namespace QuestionImport

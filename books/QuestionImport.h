@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "BookFormat.h"
 #include "BookQuestion.h"
 #include "TextEncoding.h"
 
@@ -56,6 +58,9 @@ struct Issue {
   int column = 0;  // field of the row, from 1; 0 for the row as a whole
   Level level = Level::Problem;
   QString message;  // Japanese, for people
+  // Where the question is when a line says too little: "3 問目 (item3.xml)"
+  // in a package of item files. Empty: the line.
+  QString place = {};
 };
 
 struct Row {
@@ -72,7 +77,8 @@ struct Row {
 // How the file is to be read; nothing given: as detected.
 struct Options {
   std::optional<TextEncoding> encoding;
-  std::optional<bool> header;  // whether the first row names the columns
+  std::optional<bool> header;             // whether the first row names the columns
+  std::optional<BookFormat> format = {};  // nothing given: by the file's name and content
 };
 
 // What makes two questions the same (BookQuality::questionKey), kept as a
@@ -101,6 +107,7 @@ class QuestionKeys {
 QuestionKeys keysOfBook(const QString& bookPath, const TSession& session);
 
 struct Preview {
+  BookFormat format = BookFormat::Csv;
   TextEncoding encoding = TextEncoding::Utf8;
   bool encodingDetected = true;  // false when the caller chose the encoding
   QChar separator = u',';
@@ -125,6 +132,9 @@ struct Preview {
 
   // What the import checks to read the same file again.
   QByteArray digest;
+  // What the reader of another format passed over, for people ("カテゴリ 2
+  // 件を読み飛ばしました").
+  QStringList notes;
 
   // A warning about the encoding, for people; empty when there is none.
   QString encodingWarning() const;
@@ -157,5 +167,35 @@ void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const Quest
 
 // One line for people: "12 行目 2 列 (正解): 正解がありません".
 QString describe(const Issue& issue);
+
+// Opens the file at `path` for reading as the import opens every file and
+// hands it and its size to `read`. Throws StoreError naming it when it is a
+// folder, missing, no regular file (a FIFO could block for ever) or cannot
+// be opened.
+void readFile(const QString& path, const std::function<void(QIODevice&, qint64)>& read);
+
+// Questions that the reader of another format (QuestionFormats) found,
+// judged by the same rules as the rows of a CSV file and gathered into a
+// preview the same way.
+class Gathering {
+ public:
+  Gathering(const QuestionKeys& bookKeys, TextEncoding encoding);
+  ~Gathering();
+
+  // The row of the question at `line` with `values` (column order, four or
+  // five). `found` are the reader's own findings and come first; a question
+  // it refused (a problem among them) is not judged further and makes no
+  // later question a duplicate.
+  Row judge(int line, const QStringList& values, QList<Issue> found);
+  // Counts `row` into the preview and keeps it when it is to be shown.
+  void add(Row&& row);
+  // The preview of the rows added; the reader fills in what it knows.
+  Preview& preview() { return preview_; }
+
+ private:
+  struct Judge;
+  std::unique_ptr<Judge> judge_;
+  Preview preview_;
+};
 
 }  // namespace QuestionImport

@@ -5,23 +5,20 @@
 
 #include "AppContext.h"
 #include "BookCheckWindow.h"
-#include "BookExport.h"
+#include "BookFileChoice.h"
 #include "BookPath.h"
 #include "Boxes.h"
-#include "CsvFileChoice.h"
 #include "Guarded.h"
 #include "ImportDialog.h"
 #include "LongTask.h"
 #include "OldDataFolder.h"
+#include "QuestionFormats.h"
 #include "SelectBook.h"
 #include "Settings.h"
 #include "WriteTarget.h"
 
 namespace BookTransfers {
 namespace {
-
-const QString kTextFilter =
-    QStringLiteral("CSV・テキスト(*.csv *.txt *.tsv)|*.csv;*.txt;*.tsv|すべてのﾌｧｲﾙ(*.*)|*.*");
 
 // The folder dialogs start in: the current book's, or the data folder.
 QString workFolder(AppContext& ctx) {
@@ -39,7 +36,7 @@ void registerWord(AppContext& ctx) {
 
 void importQuestions(AppContext& ctx, QWidget* parent) {
   FileRequest request;
-  request.filter = kTextFilter;
+  request.filter = bookFileFilter();
   request.initialFolder = workFolder(ctx);
   const std::optional<QString> file = ctx.dialogs().openFile(parent, request);
   if (!file) return;
@@ -56,22 +53,23 @@ void importQuestions(AppContext& ctx, QWidget* parent) {
 }
 
 void exportQuestions(AppContext& ctx, QWidget* parent) {
-  const std::optional<CsvTarget> target = chooseCsvTarget(
+  const std::optional<BookTarget> target = chooseBookTarget(
       ctx.dialogs(), parent, workFolder(ctx), ctx.book().name() + QStringLiteral(".csv"));
   if (!target) return;
   registerWord(ctx);
-  int written = 0;
+  QuestionFormats::Written written;
   if (!guarded(ctx.dialogs(), parent, [&] {
         WriteTarget(ctx.exeFolder(), ctx.settings().filePath())
             .require(target->path, {ctx.book().path()});
-        written =
-            BookExport::toFile(ctx.book().path(), ctx.session(), target->path, target->encoding);
+        written = QuestionFormats::toFile(ctx.book().path(), ctx.session(), target->path,
+                                          target->format, target->encoding);
       }))
     return;
-  Boxes::notice(ctx.dialogs(), parent, Boxes::kAppTitle,
-                QStringLiteral("%1 問を %2 に書き出しました。")
-                    .arg(written)
-                    .arg(QDir::toNativeSeparators(target->path)));
+  QString notice = QStringLiteral("%1 問を %2 に書き出しました。")
+                       .arg(written.count)
+                       .arg(QDir::toNativeSeparators(target->path));
+  for (const QString& note : written.notes) notice += u'\n' + note;
+  Boxes::notice(ctx.dialogs(), parent, Boxes::kAppTitle, notice);
 }
 
 void importOldFolder(AppContext& ctx, QWidget* parent) {

@@ -4,8 +4,9 @@ class AppContext;
 class QWidget;
 
 // What the maintenance window's buttons for books in and out do: questions
-// read from a CSV or text file into a new or the current book, the current
-// book written out as CSV, the older program's tables converted, and the
+// read from a CSV or text file, or a platform's Moodle XML, GIFT, Aiken or
+// QTI file, into a new or the current book, the current book written out in
+// one of those formats, the older program's tables converted, and the
 // current book checked for likely mistakes. Each asks what it needs, shows
 // what went wrong in the exception box and leaves every file as it was then.
 namespace BookTransfers {

@@ -11,6 +11,7 @@
 #include "Boxes.h"
 #include "ImportPreviewModel.h"
 #include "LongTask.h"
+#include "QuestionFormats.h"
 #include "Settings.h"
 #include "WriteTarget.h"
 #include "ui_ImportDialog.h"
@@ -97,17 +98,19 @@ bool ImportDialog::refreshPreview() {
     ui_->radioNewBook->setChecked(true);
     return false;
   }
-  const QuestionImport::Options options{chosenEncoding(), headerChoice_};
+  const QuestionImport::Options options{chosenEncoding(), headerChoice_, format_};
   const QuestionImport::QuestionKeys noKeys;
   const QuestionImport::QuestionKeys& keys = append ? *bookKeys_ : noKeys;
   QuestionImport::Preview preview;
   const LongTask::Outcome outcome =
       LongTask::run(ctx_.dialogs(), taskParent(), QStringLiteral("ファイルを確かめています..."),
                     [&](Progress& progress) {
-                      preview = QuestionImport::preview(filePath_, options, keys, progress);
+                      preview = QuestionFormats::preview(filePath_, options, keys, progress);
                     });
   previewRead_ = outcome == LongTask::Outcome::Done;
   preview_ = previewRead_ ? std::move(preview) : QuestionImport::Preview();
+  // The format found first holds while the choices change.
+  if (previewRead_) format_ = preview_.format;
   showPreview();
   if (outcome == LongTask::Outcome::Cancelled)
     ui_->labelSummary->setText(QStringLiteral("ファイルの確認を取り消しました。"));
@@ -133,14 +136,27 @@ void ImportDialog::showPreview() {
   ui_->labelEncodingWarning->setText(warning);
   ui_->labelEncodingWarning->setVisible(!warning.isEmpty());
 
-  QString summary = QStringLiteral("%1 行 (%2%3): 取り込める行 %4、問題のある行 %5、注意 %6")
-                        .arg(preview_.rowCount)
-                        .arg(preview_.separator == u'\t' ? QStringLiteral("タブ区切り")
-                                                         : QStringLiteral("カンマ区切り"),
-                             preview_.hasHeader ? QStringLiteral("、見出し行あり") : QString())
-                        .arg(preview_.goodRowCount)
-                        .arg(preview_.problemRowCount)
-                        .arg(preview_.warningCount);
+  const bool csv = preview_.format == BookFormat::Csv;
+  // Only CSV has a header row; XML says its own encoding.
+  ui_->checkHeader->setEnabled(csv);
+  ui_->comboEncoding->setEnabled(csv || preview_.format == BookFormat::Gift ||
+                                 preview_.format == BookFormat::Aiken);
+  QString summary =
+      csv ? QStringLiteral("%1 行 (%2%3): 取り込める行 %4、問題のある行 %5、注意 %6")
+                .arg(preview_.rowCount)
+                .arg(preview_.separator == u'\t' ? QStringLiteral("タブ区切り")
+                                                 : QStringLiteral("カンマ区切り"),
+                     preview_.hasHeader ? QStringLiteral("、見出し行あり") : QString())
+                .arg(preview_.goodRowCount)
+                .arg(preview_.problemRowCount)
+                .arg(preview_.warningCount)
+          : QStringLiteral("%1 問 (%2): 取り込める問題 %3、取り込めない問題 %4、注意 %5")
+                .arg(preview_.rowCount)
+                .arg(BookFormats::displayName(preview_.format))
+                .arg(preview_.goodRowCount)
+                .arg(preview_.problemRowCount)
+                .arg(preview_.warningCount);
+  for (const QString& note : preview_.notes) summary += QStringLiteral("。") + note;
   if (preview_.rows.size() < preview_.rowCount)
     summary += QStringLiteral("\n表示しているのは最初の %1 行と、指摘のある行です。")
                    .arg(QuestionImport::kShownRows);

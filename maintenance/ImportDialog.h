@@ -13,7 +13,9 @@ namespace Ui {
 class ImportDialog;
 }
 
-// Importing questions from a CSV or tab-separated file the caller has chosen:
+// Importing questions from a file the caller has chosen, CSV or
+// tab-separated or one of the platforms' formats (QuestionFormats, the
+// format found by the file's name and content):
 // the preview of the file's rows with their problems and warnings (the first
 // rows and those of the first findings; the rest counted), the encoding as
 // detected with a choice to override it and a warning when the text reads as
@@ -65,6 +67,7 @@ class ImportDialog : public QDialog {
   QuestionImport::Preview preview_;
   bool previewRead_ = false;
   std::optional<bool> headerChoice_;  // the user's, once the check box was used
+  std::optional<BookFormat> format_;  // as the first preview found it
   std::shared_ptr<const QuestionImport::QuestionKeys> bookKeys_;
 
   QString writtenBook_;

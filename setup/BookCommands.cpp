@@ -3,11 +3,11 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "BookExport.h"
 #include "BookImport.h"
 #include "BookPath.h"
 #include "OldDataFolder.h"
 #include "Progress.h"
+#include "QuestionFormats.h"
 #include "QuestionImport.h"
 #include "Settings.h"
 #include "StoreError.h"
@@ -18,17 +18,23 @@
 namespace BookCommands {
 
 const char kUsage[] =
-    "  korubera-setup import-book <フォルダ> <ファイル.csv> <問題集.kqb> [--good-rows-only]\n"
+    "  korubera-setup import-book <フォルダ> <ファイル> <問題集.kqb> [--good-rows-only]\n"
     "                [--encoding=utf-8|cp932|utf-16] [--header|--no-header]\n"
     "                [--accept-encoding-warning]\n"
-    "      CSV またはタブ区切りのファイルの問題を問題集に取り込みます。問題集がなければ\n"
+    "                [--format=csv|moodle|gift|aiken|qti|qti-package]\n"
+    "      CSV・タブ区切り、Moodle XML、GIFT、Aiken、QTI 2.1 (問題ファイルまたは zip の\n"
+    "      パッケージ) のファイルの問題を問題集に取り込みます。形式は --format がなければ\n"
+    "      拡張子と中身から判定します。問題集がなければ\n"
     "      新しく作り、あれば後ろに追加します。問題のある行があれば何も書き込みません\n"
     "      (--good-rows-only のときは問題のない行だけを取り込みます)。文字コードが\n"
     "      違うか混ざっているように見えるときも、--accept-encoding-warning がなければ\n"
     "      何も書き込みません。1 行目が見出しかどうかは --header、--no-header で指定\n"
     "      できます (既定は見出しの名前から判定)。20 万行までのファイルを読み込めます。\n"
-    "  korubera-setup export-book <フォルダ> <問題集.kqb> <ファイル.csv> [--encoding=utf-8|cp932]\n"
-    "      問題集の問題を CSV に書き出します (既定は BOM 付き UTF-8)。\n"
+    "  korubera-setup export-book <フォルダ> <問題集.kqb> <ファイル> [--encoding=utf-8|cp932]\n"
+    "                [--format=csv|moodle|gift|aiken|qti|qti-package]\n"
+    "      問題集の問題を書き出します。形式は --format がなければ拡張子で決めます\n"
+    "      (.xml は Moodle XML、.gift は GIFT、.zip は QTI 2.1 のパッケージ、ほかは CSV)。\n"
+    "      CSV の既定は BOM 付き UTF-8、XML は UTF-8 だけです。\n"
     "  korubera-setup import-old <フォルダ> <旧フォルダ> [<問題集の保存先>]\n"
     "      旧版の Paradox 形式の問題集 (*.kqb)、Kuser.DB、Krecord.DB を変換して取り込みます。\n";
 
@@ -55,12 +61,14 @@ struct Options {
   bool acceptEncodingWarning = false;
   std::optional<bool> header;
   std::optional<TextEncoding> encoding;
+  std::optional<BookFormat> format;
   bool valid = true;
 };
 
 Options parseOptions(const QStringList& arguments, bool importing) {
   Options options;
   const QString encodingOption = QStringLiteral("--encoding=");
+  const QString formatOption = QStringLiteral("--format=");
   for (const QString& argument : arguments) {
     if (importing && argument == QLatin1String("--good-rows-only")) {
       options.goodRowsOnly = true;
@@ -81,6 +89,9 @@ Options parseOptions(const QStringList& arguments, bool importing) {
         options.encoding = TextEncoding::Utf16;
       else
         options.valid = false;
+    } else if (argument.startsWith(formatOption)) {
+      options.format = BookFormats::byName(argument.mid(formatOption.size()));
+      options.valid &= options.format.has_value();
     } else if (argument.startsWith(QLatin1String("--"))) {
       options.valid = false;
     } else {
@@ -110,14 +121,20 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
 
   // UTF-8 is read the same with or without a byte order mark.
   NoProgress progress;
-  const QuestionImport::Preview preview =
-      QuestionImport::preview(csvPath, {options.encoding, options.header}, bookKeys, progress);
+  const QuestionImport::Preview preview = QuestionFormats::preview(
+      csvPath, {options.encoding, options.header, options.format}, bookKeys, progress);
 
-  print(out, QStringLiteral("%1: %2、%3、%4 行")
-                 .arg(csvPath, TextEncodings::displayName(preview.encoding),
-                      preview.separator == u'\t' ? QStringLiteral("タブ区切り")
-                                                 : QStringLiteral("カンマ区切り"))
-                 .arg(preview.rowCount));
+  if (preview.format == BookFormat::Csv)
+    print(out, QStringLiteral("%1: %2、%3、%4 行")
+                   .arg(csvPath, TextEncodings::displayName(preview.encoding),
+                        preview.separator == u'\t' ? QStringLiteral("タブ区切り")
+                                                   : QStringLiteral("カンマ区切り"))
+                   .arg(preview.rowCount));
+  else
+    print(out, QStringLiteral("%1: %2、%3 問")
+                   .arg(csvPath, BookFormats::displayName(preview.format))
+                   .arg(preview.rowCount));
+  for (const QString& note : preview.notes) print(out, note);
   for (const QuestionImport::Issue& issue : preview.issues)
     print(out, QuestionImport::describe(issue));
   if (preview.unlistedIssues > 0)
@@ -133,11 +150,15 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
     print(out, encodingWarning);
   }
   const int problemRows = preview.problemRowCount;
+  // A question of the platforms' formats is a question, not a row.
+  const QString unit =
+      preview.format == BookFormat::Csv ? QStringLiteral("行") : QStringLiteral("問");
   if (problemRows > 0 && !options.goodRowsOnly)
     throwStoreError(csvPath, StoreAction::Load, StoreCause::BadText,
-                    QStringLiteral("問題のある行が %1 行あるため、何も書き込みませんでした "
-                                   "(問題のない行だけを取り込むには --good-rows-only)")
-                        .arg(problemRows));
+                    QStringLiteral("問題のある%2が %1 %2あるため、何も書き込みませんでした "
+                                   "(問題のない%2だけを取り込むには --good-rows-only)")
+                        .arg(problemRows)
+                        .arg(unit));
   const qint64 written = BookImport::runFile(
       csvPath, preview, bookKeys, append ? BookImport::Target::Append : BookImport::Target::NewBook,
       bookPath, folder, session, progress);
@@ -146,7 +167,8 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
                  .arg(written)
                  .arg(append ? QStringLiteral("追加") : QStringLiteral("新しく作って取り込み")));
   if (problemRows > 0)
-    print(out, QStringLiteral("問題のある %1 行は取り込みませんでした。").arg(problemRows));
+    print(out,
+          QStringLiteral("問題のある %1 %2は取り込みませんでした。").arg(problemRows).arg(unit));
   return true;
 }
 
@@ -157,18 +179,27 @@ bool exportBook(const QStringList& arguments, std::ostream& out) {
   const QString folder = QFileInfo(options.positional[0]).absoluteFilePath();
   const QString bookPath = QFileInfo(options.positional[1]).absoluteFilePath();
   const QString csvPath = options.positional[2];
+  // The file is written anew: its name says the format, not its content.
+  const BookFormat format = options.format.value_or(BookFormats::detect(QByteArray(), csvPath));
+  const bool text =
+      format == BookFormat::Csv || format == BookFormat::Gift || format == BookFormat::Aiken;
+  if (!text && options.encoding == TextEncoding::Cp932) return false;
   WriteTarget(folder).require(csvPath, {bookPath});
   TSession session;
   session.AddPassword(passwordOf(folder));
-  // UTF-8 goes out with its byte order mark, which spreadsheet programs need
-  // to read it as UTF-8.
-  const TextEncoding encoding = options.encoding.value_or(TextEncoding::Utf8) == TextEncoding::Utf8
-                                    ? TextEncoding::Utf8WithBom
-                                    : TextEncoding::Cp932;
-  const int count = BookExport::toFile(bookPath, session, csvPath, encoding);
-  print(out, QStringLiteral("%1 問を %2 に書き出しました (%3)。")
-                 .arg(count)
-                 .arg(csvPath, TextEncodings::displayName(encoding)));
+  // CSV's UTF-8 goes out with its byte order mark, which spreadsheet
+  // programs need to read it as UTF-8; the platforms read UTF-8 without.
+  const bool cp932 = options.encoding == TextEncoding::Cp932;
+  const TextEncoding encoding = cp932                       ? TextEncoding::Cp932
+                                : format == BookFormat::Csv ? TextEncoding::Utf8WithBom
+                                                            : TextEncoding::Utf8;
+  const QuestionFormats::Written written =
+      QuestionFormats::toFile(bookPath, session, csvPath, format, encoding);
+  print(out,
+        QStringLiteral("%1 問を %2 に書き出しました (%3、%4)。")
+            .arg(written.count)
+            .arg(csvPath, BookFormats::displayName(format), TextEncodings::displayName(encoding)));
+  for (const QString& note : written.notes) print(out, note);
   return true;
 }
 

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "AppContext.h"
@@ -149,6 +151,84 @@ TEST_F(FormMBooksIo, ImportIntoANewBookMakesItTheCurrentBook) {
             QStringLiteral("歴史"));
   EXPECT_EQ(bookRows(ctx.book().path()).size(), 1);
   EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+// A platform's file goes through the same preview as CSV: its format found
+// by its name and content, the question the book cannot hold listed with its
+// line and not taken, the rest imported into a new book.
+TEST_F(FormMBooksIo, ImportOfAMoodleFileShowsTheSamePreview) {
+  const QString xml = file(QStringLiteral("moodle.xml"));
+  QFile in(xml);
+  ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+  in.write(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
+      "<question type=\"category\"><category><text>$course$/歴史</text></category></question>\n"
+      "<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[<p>鎌倉幕府を"
+      "開いたのは</p>]]></text></questiontext><generalfeedback><text>1192年</text>"
+      "</generalfeedback><answer fraction=\"100\"><text>源頼朝</text></answer>"
+      "<answer fraction=\"0\"><text>足利尊氏</text></answer><answer fraction=\"0\"><text>徳川家康"
+      "</text></answer></question>\n"
+      "<question type=\"truefalse\"><questiontext><text>正しい?</text></questiontext>"
+      "</question>\n</quiz>\n");
+  in.close();
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  form.show();
+  dialogs.answerOpenFile(xml);
+  QString summary, refusal;
+  bool choicesOfCsv = true;
+  ModalDriver::whenShown(QStringLiteral("ImportDialog"), [&](QWidget* shown) {
+    summary = shown->findChild<QLabel*>(QStringLiteral("labelSummary"))->text();
+    // XML names its own encoding and has no header row.
+    choicesOfCsv = shown->findChild<QWidget*>(QStringLiteral("checkHeader"))->isEnabled() ||
+                   shown->findChild<QWidget*>(QStringLiteral("comboEncoding"))->isEnabled();
+    const QAbstractItemModel* model =
+        shown->findChild<QTableView*>(QStringLiteral("tablePreview"))->model();
+    refusal = model->index(1, 0).data().toString() + u' ' + model->index(1, 7).data().toString();
+    QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("buttonImport")),
+                      Qt::LeftButton);
+  });
+  click(form, "ButtonImport");
+  EXPECT_EQ(summary,
+            QStringLiteral("2 問 (Moodle XML): 取り込める問題 1、取り込めない問題 1、注意 0。"
+                           "カテゴリ 1 件を読み飛ばしました"));
+  EXPECT_EQ(refusal, QStringLiteral("5 種類「truefalse」の問題は取り込めません (取り込めるのは"
+                                    "答えを 1 つ選ぶ三択の問題です)"));
+  EXPECT_FALSE(choicesOfCsv);
+  EXPECT_EQ(ctx.book().path(), file(QStringLiteral("moodle.kqb")));
+  const auto rows = bookRows(ctx.book().path());
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+// The save dialog's entry picks the format; the suggested ".csv" becomes the
+// format's, and what the format cannot carry is said.
+TEST_F(FormMBooksIo, ExportInAPlatformsFormatSaysWhatItLeftOut) {
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  const struct {
+    int filter;
+    QString written;
+    QString content;
+    QString note;
+  } cases[] = {
+      {2, QStringLiteral("地理.xml"), QStringLiteral("<text>日本一高い山は</text>"), {}},
+      {3, QStringLiteral("地理.gift"), QStringLiteral("[plain]日本一高い山は{"), {}},
+      {4, QStringLiteral("地理.txt"), QStringLiteral("日本一高い山は\nA. 富士山\n"),
+       QStringLiteral("解説は Aiken 形式では書き出せません")},
+      {5, QStringLiteral("地理.zip"), QString(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    dialogs.clear();
+    dialogs.answerSaveFile(file(QStringLiteral("地理.csv")), c.filter);
+    click(form, "ButtonExport");
+    QFile out(file(c.written));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(out.readAll()).contains(c.content));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(QStringLiteral("1 問を")));
+    EXPECT_TRUE(dialogs.messages()[0].text.contains(c.note));
+  }
+  EXPECT_FALSE(QFile::exists(file(QStringLiteral("地理.csv"))));
 }
 
 // The older program's data are converted off the window's thread; what it

@@ -137,6 +137,76 @@ TEST_F(BookCommandsTest, ExportWritesWhatImportReads) {
   }
 }
 
+// Every format goes out by the file's extension or --format and comes back
+// by its extension and content; what a format cannot carry is said.
+TEST_F(BookCommandsTest, OtherFormatsGoOutAndComeBack) {
+  const QString book = file(DataFiles::kSampleBook);
+  struct Case {
+    QString file;
+    QStringList options;
+    QString format;
+    QString note;
+  };
+  const Case cases[] = {
+      {u"out.xml"_qs, {}, u"Moodle XML"_qs, {}},
+      {u"out.gift"_qs, {u"--encoding=cp932"_qs}, u"GIFT"_qs, {}},
+      {u"out.txt"_qs,
+       {u"--format=aiken"_qs},
+       u"Aiken"_qs,
+       u"解説は Aiken 形式では書き出せません"_qs},
+      {u"out.zip"_qs, {}, u"QTI 2.1 (パッケージ)"_qs, {}},
+      {u"one.xml"_qs, {u"--format=qti"_qs}, u"QTI 2.1 (問題ファイル)"_qs, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const Run exported =
+        run(BookCommands::exportBook, QStringList{folder(), book, file(c.file)} + c.options);
+    ASSERT_TRUE(exported.fitted);
+    EXPECT_TRUE(exported.out.contains(c.format)) << exported.out.toStdString();
+    EXPECT_TRUE(exported.out.contains(c.note));
+    QFile::remove(file(u"again.kqb"_qs));
+    const Run imported =
+        run(BookCommands::importBook, {folder(), file(c.file), file(u"again.kqb"_qs)});
+    EXPECT_TRUE(imported.out.contains(c.format + u"、1 問"_qs)) << imported.out.toStdString();
+    EXPECT_EQ(questionsOf(file(u"again.kqb"_qs)), QStringList{u"見本"_qs});
+  }
+  EXPECT_FALSE(
+      run(BookCommands::exportBook, {folder(), book, file(u"x.xml"_qs), u"--encoding=cp932"_qs})
+          .fitted)
+      << "XML is UTF-8";
+  EXPECT_FALSE(
+      run(BookCommands::importBook, {folder(), file(u"a"_qs), book, u"--format=word"_qs}).fitted);
+}
+
+// A refused question of another format keeps the whole file out, as a CSV
+// row with a problem does, unless --good-rows-only is given; the file
+// forced to a format it is not in is an error naming it.
+TEST_F(BookCommandsTest, OtherFormatsFollowTheRulesOfTheCsvImport) {
+  writeText(u"q.txt"_qs, u"Q1\nA. a\nB. b\nC. c\nANSWER: A\n\nQ2\nA. a\nB. b\nANSWER: B\n"_qs);
+  std::ostringstream out;
+  const CaughtError error = storeErrorOf([&] {
+    BookCommands::importBook({folder(), file(u"q.txt"_qs), file(u"new.kqb"_qs)}, out);
+  });
+  EXPECT_EQ(error.cause, StoreCause::BadText);
+  EXPECT_EQ(error.file, file(u"q.txt"_qs));
+  EXPECT_TRUE(error.message.contains(u"問題のある問が 1 問ある"_qs)) << error.message.toStdString();
+  EXPECT_TRUE(QString::fromStdString(out.str()).contains(
+      u"7 行目 [エラー]: 答えが 2 個あります (三択の問題は答えが 3 個です)"_qs))
+      << out.str();
+  EXPECT_FALSE(QFileInfo::exists(file(u"new.kqb"_qs)));
+  run(BookCommands::importBook,
+      {folder(), file(u"q.txt"_qs), file(u"new.kqb"_qs), u"--good-rows-only"_qs});
+  EXPECT_EQ(questionsOf(file(u"new.kqb"_qs)), QStringList{u"Q1"_qs});
+
+  const CaughtError wrong = storeErrorOf([&] {
+    BookCommands::importBook(
+        {folder(), file(u"q.txt"_qs), file(u"x.kqb"_qs), u"--format=moodle"_qs}, out);
+  });
+  EXPECT_EQ(wrong.cause, StoreCause::BadText);
+  EXPECT_EQ(wrong.file, file(u"q.txt"_qs));
+  EXPECT_FALSE(QFileInfo::exists(file(u"x.kqb"_qs)));
+}
+
 // The data folder's own files, the template and the book being exported are
 // never written by export-book and import-book: not by any spelling of their
 // names, not through a symbolic link to them or to their folder, and not as

@@ -1,0 +1,156 @@
+// Prints how long importing and exporting a book of 100,000 questions takes
+// as Moodle XML, against the same questions as CSV in the same run, and how
+// much memory reading each file takes.
+//
+// Import: the preview of every question (the file read and every question
+// judged) and the import into a new book made from the template, in one
+// transaction, for the Moodle XML file and for the CSV file of the same
+// questions. Export: one SELECT and the file written, in both formats.
+// Memory: a child process of this program reads one file (the preview and
+// the good rows read again, as the import does, without the book) and
+// reports its peak resident memory; a file of a tenth of the questions
+// shows whether the peak grows with the file.
+//
+// Usage: korubera_format_bench [runs]
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "BenchStats.h"
+#include "BookImport.h"
+#include "ProcMemory.h"
+#include "Progress.h"
+#include "QuestionFormats.h"
+#include "TSession.h"
+#include "TableFile.h"
+#include "TableLayout.h"
+
+namespace {
+
+const QByteArray kPassword = QByteArrayLiteral("bench-password");
+constexpr int kQuestions = 100'000;
+
+QList<BookQuestion::Question> makeQuestions(int count) {
+  QList<BookQuestion::Question> questions;
+  questions.reserve(count);
+  for (int i = 0; i < count; ++i)
+    questions.append({QStringLiteral("問題 %1: 次のうち「正しい」ものは、どれか").arg(i),
+                      QStringLiteral("正解%1").arg(i), QStringLiteral("誤り%1").arg(i),
+                      QStringLiteral("間違い%1").arg(i),
+                      QStringLiteral("解説 %1 は\"引用\"と<記号>&を含む").arg(i)});
+  return questions;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+}
+
+// The child: reads `path` as the import does, without a book, and prints
+// its peak resident memory in KiB.
+int readOnly(const QString& path) {
+  NoProgress progress;
+  const auto preview = QuestionFormats::preview(path, {}, {}, progress);
+  int taken = 0;
+  QuestionFormats::forEachGoodRow(path, preview, {}, progress,
+                                  [&](const BookQuestion::Question&) { ++taken; });
+  std::printf("%d %lld\n", taken, static_cast<long long>(ProcMemory::own().peakKb));
+  return taken == preview.rowCount ? 0 : 1;
+}
+
+qint64 peakKbOf(const QString& path) {
+  QProcess child;
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), path});
+  if (!child.waitForFinished(600'000) || child.exitCode() != 0) {
+    std::fprintf(stderr, "reading %s failed\n", qPrintable(path));
+    std::exit(1);
+  }
+  return child.readAllStandardOutput().trimmed().split(' ').value(1).toLongLong();
+}
+
+void print(const char* what, double ms, double csvMs) {
+  std::printf("%-44s %8.1f ms   CSV %8.1f ms   ratio %.2f\n", what, ms, csvMs,
+              Bench::ratio(ms, csvMs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc == 3 && QByteArray(argv[1]) == "--read")
+    return readOnly(QString::fromLocal8Bit(argv[2]));
+  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  const auto at = [&](const char* name) { return QDir(folder).filePath(QLatin1String(name)); };
+  TableFile::create(at("TableDef.DB"), Layouts::book(), kPassword);
+  TSession session;
+  session.AddPassword(kPassword);
+
+  {
+    const auto questions = makeQuestions(kQuestions);
+    writeFile(at("book.xml"),
+              QuestionFormats::text(questions, BookFormat::MoodleXml, QStringLiteral("bench")));
+    writeFile(at("book.csv"),
+              QuestionFormats::text(questions, BookFormat::Csv, QStringLiteral("bench"),
+                                    TextEncoding::Utf8WithBom));
+    writeFile(at("tenth.xml"),
+              QuestionFormats::text(makeQuestions(kQuestions / 10), BookFormat::MoodleXml,
+                                    QStringLiteral("bench")));
+  }
+  std::printf("book of %d questions: Moodle XML %.1f MiB, CSV %.1f MiB, %d runs each\n", kQuestions,
+              QFileInfo(at("book.xml")).size() / 1048576.0,
+              QFileInfo(at("book.csv")).size() / 1048576.0, runs);
+
+  std::vector<double> previewMs[2], importMs[2], exportMs[2];
+  const char* files[2] = {"book.xml", "book.csv"};
+  const BookFormat formats[2] = {BookFormat::MoodleXml, BookFormat::Csv};
+  const char* outs[2] = {"out.xml", "out.csv"};
+  for (int run = 0; run < runs; ++run) {
+    for (int f = 0; f < 2; ++f) {
+      const QString book = at("book.kqb");
+      QFile::remove(book);
+      NoProgress progress;
+      QuestionImport::Preview preview;
+      previewMs[f].push_back(Bench::timeMs(
+          [&] { preview = QuestionFormats::preview(at(files[f]), {}, {}, progress); }));
+      if (preview.goodRowCount != kQuestions) {
+        std::fprintf(stderr, "%s: the preview found problems\n", files[f]);
+        return 1;
+      }
+      importMs[f].push_back(previewMs[f].back() + Bench::timeMs([&] {
+                              BookImport::runFile(at(files[f]), preview, {},
+                                                  BookImport::Target::NewBook, book, folder,
+                                                  session, progress);
+                            }));
+      exportMs[f].push_back(Bench::timeMs([&] {
+        QuestionFormats::toFile(
+            book, session, at(outs[f]), formats[f],
+            formats[f] == BookFormat::Csv ? TextEncoding::Utf8WithBom : TextEncoding::Utf8);
+      }));
+    }
+  }
+  print("import: the preview of every question", Bench::median(previewMs[0]),
+        Bench::median(previewMs[1]));
+  print("import: all of it (preview, book written)", Bench::median(importMs[0]),
+        Bench::median(importMs[1]));
+  print("export (select, file written)", Bench::median(exportMs[0]), Bench::median(exportMs[1]));
+
+  const qint64 tenth = peakKbOf(at("tenth.xml"));
+  const qint64 whole = peakKbOf(at("book.xml"));
+  const qint64 csv = peakKbOf(at("book.csv"));
+  std::printf(
+      "peak memory reading: Moodle XML of %d questions %lld KiB, of %d questions %lld "
+      "KiB; CSV of %d questions %lld KiB\n",
+      kQuestions / 10, static_cast<long long>(tenth), kQuestions, static_cast<long long>(whole),
+      kQuestions, static_cast<long long>(csv));
+  return 0;
+}

@@ -1,0 +1,53 @@
+#include "FormatReading.h"
+
+#include "HtmlText.h"
+#include "Progress.h"
+#include "StoreError.h"
+
+namespace FormatReading {
+
+void Found::refuse(const QString& message) {
+  issues.append({line, 0, QuestionImport::Level::Problem, message, place});
+}
+
+void Found::warn(const QString& message) {
+  issues.append({line, 0, QuestionImport::Level::Warning, message, place});
+}
+
+void Reading::checkCancelled() const {
+  if (progress && progress->cancelled())
+    throwStoreError(name, StoreAction::Load, StoreCause::Cancelled);
+}
+
+QString plainText(const QString& text, const QString& format, Found& found) {
+  const QString kind = format.toLower();
+  if (kind == u"plain_text" || kind == u"plain" || kind == u"markdown" || kind == u"moodle")
+    return text;
+  // Moodle's automatic format is text whose line breaks count.
+  const QString html = kind == u"moodle_auto_format"
+                           ? QString(text).replace(QChar(u'\n'), QStringLiteral("<br>"))
+                           : text;
+  const HtmlText::Plain plain = HtmlText::toPlain(html);
+  if (!plain.dropped.isEmpty()) found.warn(HtmlText::droppedMessage(plain.dropped));
+  return plain.text;
+}
+
+void takeAnswers(Found& found, const QStringList& answers, const QList<bool>& right) {
+  QStringList rights, wrongs;
+  for (qsizetype i = 0; i < answers.size(); ++i) (right[i] ? rights : wrongs).append(answers[i]);
+  found.values.resize(5);
+  const QStringList ordered = rights + wrongs;
+  for (qsizetype i = 0; i < 3 && i < ordered.size(); ++i) found.values[1 + i] = ordered[i];
+  if (answers.size() != 3)
+    found.refuse(
+        QStringLiteral("答えが %1 個あります (三択の問題は答えが 3 個です)").arg(answers.size()));
+  else if (rights.size() != 1)
+    found.refuse(QStringLiteral("正解が %1 個あります (正解は 1 個だけです)").arg(rights.size()));
+}
+
+QString otherTypeMessage(const QString& type) {
+  return QStringLiteral("%1は取り込めません (取り込めるのは答えを 1 つ選ぶ三択の問題です)")
+      .arg(type);
+}
+
+}  // namespace FormatReading
