@@ -43,10 +43,7 @@ QByteArray digestOf(QIODevice& device, const QString& name, Progress& progress, 
     if (piece.isEmpty()) break;
     read += piece.size();
     // A file that grows while it is read is held to the same limit.
-    if (read > QuestionImport::kMaxFileSize)
-      throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
-                      QStringLiteral("ファイルが大きすぎます (%1 MiB まで)")
-                          .arg(QuestionImport::kMaxFileSize >> 20));
+    if (read > QuestionImport::kMaxFileSize) QuestionImport::throwTooLarge(name);
     digest.addData(piece);
     if (keep) keep->append(piece);
   }
@@ -66,10 +63,7 @@ template <typename Take>
 OtherReading readOther(QIODevice& device, const QString& name, qint64 size, BookFormat format,
                        const Options& options, const QuestionKeys& bookKeys, Progress& progress,
                        std::optional<Gathering>& gathering, const Take& take) {
-  if (size > QuestionImport::kMaxFileSize)
-    throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
-                    QStringLiteral("ファイルが大きすぎます (%1 MiB まで)")
-                        .arg(QuestionImport::kMaxFileSize >> 20));
+  if (size > QuestionImport::kMaxFileSize) QuestionImport::throwTooLarge(name);
   OtherReading result;
   QByteArray bytes;
   result.digest = digestOf(device, name, progress, isText(format) ? &bytes : nullptr);

@@ -16,6 +16,12 @@
 #include "TextRules.h"
 
 namespace QuestionImport {
+
+void throwTooLarge(const QString& name) {
+  throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
+                  QStringLiteral("ファイルが大きすぎます (%1 MiB まで)").arg(kMaxFileSize >> 20));
+}
+
 namespace {
 
 // How much of the file is read at a time.
@@ -197,11 +203,6 @@ struct Reading {
   int implausibleRows = 0;
   QByteArray digest;
 };
-
-[[noreturn]] void throwTooLarge(const QString& name) {
-  throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
-                  QStringLiteral("ファイルが大きすぎます (%1 MiB まで)").arg(kMaxFileSize >> 20));
-}
 
 // Reads `device` in pieces of kPieceSize, telling `progress`; returns false
 // at the end.

@@ -142,6 +142,9 @@ struct Preview {
   Options options() const;
 };
 
+// Refuses the file `name` as larger than kMaxFileSize (StoreCause::TooLarge).
+[[noreturn]] void throwTooLarge(const QString& name);
+
 // Judges the questions of the file at `path`. `bookKeys` are the questions
 // of the book the rows would be appended to (none for a new book): a row
 // whose question is there already is a problem, as is one that an earlier
