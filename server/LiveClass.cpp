@@ -20,7 +20,22 @@ void ClassState::reset(const QList<BookQuestion>& questions, const QList<Quiz>& 
 }
 
 void ClassState::update(const QList<Quiz>& quizzes) {
-  for (const Quiz& quiz : quizzes) quizzes_.insert(quiz.quizId, quiz);
+  for (const Quiz& quiz : quizzes) {
+    const auto known = quizzes_.constFind(quiz.quizId);
+    if (known == quizzes_.constEnd()) {
+      quizzes_.insert(quiz.quizId, quiz);
+      continue;
+    }
+    Quiz merged = quiz;
+    merged.answers = known->answers;
+    merged.answers.insert(quiz.answers);
+    quizzes_.insert(quiz.quizId, merged);
+  }
+}
+
+int ClassState::lastPlace(qint64 quizId) const {
+  const auto known = quizzes_.constFind(quizId);
+  return known == quizzes_.constEnd() || known->answers.isEmpty() ? 0 : known->answers.lastKey();
 }
 
 int ClassState::answerCount() const {

@@ -8,11 +8,10 @@
 #include <optional>
 
 // What the teacher's live view shows of the quizzes of one book started
-// since a moment: the server's rows as they are (each quiz whole, with its
-// answers by place), and the rows per learner and per question made from
-// them. Taking in a quiz again replaces what was known of it, so a quiz read
-// twice (an announcement seen after a reload, or twice) is never counted
-// twice.
+// since a moment: the server's rows as they are (each quiz with its answers
+// by place), and the rows per learner and per question made from them.
+// Answers are kept by quiz and place, so an answer read twice (an
+// announcement seen after a reload, or twice) is never counted twice.
 namespace Live {
 
 struct Answer {
@@ -74,8 +73,11 @@ class ClassState {
  public:
   // Starts again from a full reading.
   void reset(const QList<BookQuestion>& questions, const QList<Quiz>& quizzes);
-  // Takes in quizzes read again after an announcement.
+  // Takes in quizzes read again after an announcement: their own columns
+  // replace what was known, their answers are added to those known.
   void update(const QList<Quiz>& quizzes);
+  // The last place known of the quiz's answers; 0 when none is.
+  int lastPlace(qint64 quizId) const;
 
   // By name; `now` and the quizzes' times in the same clock.
   QList<LearnerRow> learners(const QDateTime& now, int idleSeconds) const;

@@ -19,11 +19,11 @@ QDateTime timeAt(const PgResult& rows, int row, int column) {
   return QDateTime::fromMSecsSinceEpoch(rows.toInt(row, column));
 }
 
-// "{1,2,3}", for a bigint[] parameter.
-PgValue idArray(const QSet<qint64>& ids) {
-  QStringList numbers;
-  for (const qint64 id : ids) numbers.append(QString::number(id));
-  return QStringLiteral("{%1}").arg(numbers.join(QLatin1Char(','))).toUtf8();
+// "{1,2,3}", for an array parameter.
+PgValue numberArray(const QList<qint64>& numbers) {
+  QStringList texts;
+  for (const qint64 number : numbers) texts.append(QString::number(number));
+  return QStringLiteral("{%1}").arg(texts.join(QLatin1Char(','))).toUtf8();
 }
 
 QList<BookQuestion> readBook(PgConnection& connection, const QString& bookName) {
@@ -37,12 +37,17 @@ QList<BookQuestion> readBook(PgConnection& connection, const QString& bookName) 
   return questions;
 }
 
-// The quizzes of the book started since `since`: all of them, or those of
-// `only`, each with all its answers.
+// The quizzes of the book started since `since`, each with its answers:
+// all of them, or those of `only` with the answers after the places known.
 QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const QDateTime& since,
-                        const QSet<qint64>* only) {
+                        const ClassState* known = nullptr, const QSet<qint64>& only = {}) {
+  QList<qint64> ids, places;
+  for (const qint64 id : only) {
+    ids.append(id);
+    places.append(known->lastPlace(id));
+  }
   const QList<PgValue> params = {pgText(bookName), pgInt(since.toMSecsSinceEpoch()),
-                                 only ? idArray(*only) : PgValue()};
+                                 known ? numberArray(ids) : PgValue()};
   const char* filter =
       " WHERE \"BookName\" = $1 AND \"Started\" >= to_timestamp($2::bigint / 1000.0)"
       " AND ($3::bigint[] IS NULL OR \"QuizID\" = ANY($3::bigint[]))";
@@ -63,12 +68,16 @@ QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const
     if (!quizRows.isNull(row, 4)) quiz.rate = quizRows.toDouble(row, 4);
     quizzes.insert(quiz.quizId, quiz);
   }
+  // Only the answers after the last place known of each quiz.
   const PgResult answerRows = connection.exec(
       QByteArray("SELECT \"QuizID\", \"Place\", \"QuestionID\", \"Question\", \"ChosenAnswer\","
                  " \"IsRight\", " MSECS("\"Answered\"") " FROM korubera_report.\"LiveAnswers\"")
           .append(filter)
+          .append(" AND ($3::bigint[] IS NULL OR \"Place\" > (SELECT k.place FROM"
+                  " unnest($3::bigint[], $4::bigint[]) AS k(quiz, place)"
+                  " WHERE k.quiz = \"QuizID\"))")
           .constData(),
-      params);
+      params + QList<PgValue>{numberArray(places)});
   for (int row = 0; row < answerRows.rows(); ++row) {
     // A quiz started between the two readings is read at its own announcement.
     const auto quiz = quizzes.find(answerRows.toInt(row, 0));
@@ -112,7 +121,7 @@ void LiveClassListener::connectAndRead() {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const qint64 server = fresh->exec("SELECT " MSECS("clock_timestamp()")).toInt(0, 0);
     clockOffsetMs_ = server - (before + QDateTime::currentMSecsSinceEpoch()) / 2;
-    state_.reset(readBook(*fresh, bookName_), readQuizzes(*fresh, bookName_, since_, nullptr));
+    state_.reset(readBook(*fresh, bookName_), readQuizzes(*fresh, bookName_, since_));
     ++fullReadings_;
     connection_ = std::move(fresh);
   } catch (const ServerError& error) {
@@ -148,7 +157,7 @@ void LiveClassListener::readAnnouncements() {
     // Reading the quizzes takes calls, during which more may be announced.
     for (QSet<qint64> quizzes = announcedQuizzes(); !quizzes.isEmpty();
          quizzes = announcedQuizzes()) {
-      state_.update(readQuizzes(*connection_, bookName_, since_, &quizzes));
+      state_.update(readQuizzes(*connection_, bookName_, since_, &state_, quizzes));
       emit changed();
     }
   } catch (const ServerError& error) {
