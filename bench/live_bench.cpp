@@ -15,8 +15,10 @@
 // the announcements but no one listening, then with the listener open on
 // this program's event loop while the learners' threads answer.
 //
-// Usage: korubera_live_bench [--quick]
+// Usage: korubera_live_bench [--quick] [--no-sync]
 //   --quick    C with 200 learners over 12 s
+//   --no-sync  the server does not sync its writes to disk (fsync=off), to
+//              tell the disk's share of a round trip from the rest
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -130,7 +132,7 @@ void printGrowth(const char* against, const AnswerTimes& quiet, const AnswerTime
   const auto growth = [](double without, double with) {
     return without > 0 ? 100.0 * (with - without) / without : 0.0;
   };
-  std::printf("%-20s answer with the listener against without: median %+.1f %%, p99 %+.1f %%\n", "",
+  std::printf("%-20s answer with the listener %s: median %+.1f %%, p99 %+.1f %%\n", "", against,
               growth(quiet.median, live.median), growth(quiet.p99, live.p99));
   std::fflush(stdout);
 }
@@ -140,12 +142,14 @@ void printGrowth(const char* against, const AnswerTimes& quiet, const AnswerTime
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+  const bool sync = !app.arguments().contains(QStringLiteral("--no-sync"));
   const int classSize = 40;
   const int bigClass = quick ? 200 : 1000;
   const auto bigSpan = std::chrono::milliseconds(quick ? 12000 : 60000);
 
-  Cluster cluster(250, true);
+  Cluster cluster(250, sync);
   if (!cluster.started()) return 1;
+  std::printf("server writes synced to disk: %s\n", sync ? "yes" : "no (--no-sync)");
 
   bool ok = true;
   try {
@@ -157,7 +161,7 @@ int main(int argc, char** argv) {
       cluster.prepareClass(database);
       PgConnection admin(cluster.connection(database, QStringLiteral("postgres")));
       if (!announce)
-        admin.exec(
+        admin.execScript(
             "ALTER TABLE korubera.quizzes DISABLE TRIGGER quizzes_announce;"
             " ALTER TABLE korubera.answers DISABLE TRIGGER answers_announce;"
             " ALTER TABLE korubera.results DISABLE TRIGGER results_announce");
