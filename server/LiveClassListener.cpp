@@ -51,13 +51,10 @@ QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const
   const char* filter =
       " WHERE \"BookName\" = $1 AND \"Started\" >= to_timestamp($2::bigint / 1000.0)"
       " AND ($3::bigint[] IS NULL OR \"QuizID\" = ANY($3::bigint[]))";
-  const PgResult quizRows = connection.exec(
-      QByteArray(
-          "SELECT \"QuizID\", \"UserName\", " MSECS(
-              "\"Started\"") ", \"QuestionCount\", \"Rate\" FROM korubera_report.\"LiveQuizzes\"")
-          .append(filter)
-          .constData(),
-      params);
+  static const QByteArray quizColumns =
+      "SELECT \"QuizID\", \"UserName\", " MSECS("\"Started\"") ", \"QuestionCount\", \"Rate\""
+      " FROM korubera_report.\"LiveQuizzes\"";
+  const PgResult quizRows = connection.exec((quizColumns + filter).constData(), params);
   QHash<qint64, Quiz> quizzes;
   for (int row = 0; row < quizRows.rows(); ++row) {
     Quiz quiz;
