@@ -10,6 +10,7 @@
 #include "FormEdit.h"
 #include "Guarded.h"
 #include "LearnerHistoryWindow.h"
+#include "LiveClassWindow.h"
 #include "Look.h"
 #include "NewBookFile.h"
 #include "QuestionAnalysisWindow.h"
@@ -63,6 +64,8 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
       {ui_->ButtonPublish, QStringLiteral("現在の問題集を教室のサーバーに公開します")},
       {ui_->ButtonCloseTest,
        QStringLiteral("テストとして出題した問題集を締め切り、正解と解説を見られるようにします")},
+      {ui_->ButtonLive,
+       QStringLiteral("出題中のクラスの進み具合と問題ごとの解答を、解答のたびに表示します")},
   };
   for (const auto& b : buttons) {
     b.button->setAccessibleName(b.button->text());
@@ -101,6 +104,7 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
                      "表示されず、一人一回だけ受けられます"));
   connect(ui_->ButtonAnalysis, &QPushButton::clicked, this, &TFormM::ButtonAnalysisClick);
   connect(ui_->ButtonHistory, &QPushButton::clicked, this, &TFormM::ButtonHistoryClick);
+  connect(ui_->ButtonLive, &QPushButton::clicked, this, &TFormM::ButtonLiveClick);
   showPublishAvailability();
 }
 
@@ -113,6 +117,15 @@ void TFormM::ButtonAnalysisClick() {
 void TFormM::ButtonHistoryClick() {
   if (!history_) history_ = new LearnerHistoryWindow(ctx_, this);
   history_->exec();
+}
+
+// Not modal: the teacher may keep it open beside this window while the
+// class answers.
+void TFormM::ButtonLiveClick() {
+  if (!live_) live_ = new LiveClassWindow(ctx_, this);
+  live_->show();
+  live_->raise();
+  live_->activateWindow();
 }
 
 TFormM::~TFormM() = default;
@@ -157,8 +170,8 @@ void TFormM::showPublishAvailability() {
   const bool server = !TeacherServer::connectionOf(ctx_.settings()).isEmpty();
   const QString noServer = QStringLiteral(
       "教室のサーバーが設定されていません (korubera.ini の [Server] TeacherConnection)");
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{ui_->ButtonPublish, ui_->CheckTest, ui_->ButtonCloseTest}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->ButtonPublish, ui_->CheckTest,
+                                                          ui_->ButtonCloseTest, ui_->ButtonLive}) {
     control->setEnabled(server);
     control->setToolTip(server ? QString() : noServer);
   }

@@ -6,6 +6,7 @@
 
 class AppContext;
 class LearnerHistoryWindow;
+class LiveClassWindow;
 class QuestionAnalysisWindow;
 
 namespace Ui {
@@ -14,8 +15,9 @@ class TFormM;
 
 // The maintenance window: shows the current book, makes new books from the
 // template, opens the editor, the two result reports, the question analysis
-// and a learner's history, moves questions in and out of books, and
-// publishes the current book on the classroom server.
+// and a learner's history, moves questions in and out of books,
+// publishes the current book on the classroom server and shows a class
+// taking a quiz there.
 class TFormM : public QDialog {
   Q_OBJECT
 
@@ -33,8 +35,9 @@ class TFormM : public QDialog {
   void ButtonNewClick();
   void ButtonAnalysisClick();
   void ButtonHistoryClick();
+  void ButtonLiveClick();
   void showCurrentBook();
-  // "問題集の公開" needs a classroom server.
+  // "問題集の公開" and "授業の様子" need a classroom server.
   void showPublishAvailability();
 
   AppContext& ctx_;
@@ -43,6 +46,7 @@ class TFormM : public QDialog {
   // Made at their first opening and kept, as the other windows are.
   QuestionAnalysisWindow* analysis_ = nullptr;
   LearnerHistoryWindow* history_ = nullptr;
+  LiveClassWindow* live_ = nullptr;
   std::unique_ptr<Ui::TFormM> ui_;
   QString lastNewBookName_;  // filled into the save dialog next time
   bool centred_ = false;

@@ -218,6 +218,19 @@ PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
 
 bool PgConnection::isOpen() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
+int PgConnection::socket() const { return conn_ ? PQsocket(conn_) : -1; }
+
+QList<PgNotification> PgConnection::takeNotifications() {
+  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+  if (!PQconsumeInput(conn_) || PQstatus(conn_) != CONNECTION_OK) lose(libpqMessage(conn_));
+  QList<PgNotification> received;
+  while (PGnotify* notify = PQnotifies(conn_)) {
+    received.append({QString::fromUtf8(notify->relname), QString::fromUtf8(notify->extra)});
+    PQfreemem(notify);
+  }
+  return received;
+}
+
 QString PgConnection::serverName() const {
   if (!conn_) return {};
   return QStringLiteral("%1:%2").arg(QString::fromUtf8(PQhost(conn_)),

@@ -41,6 +41,12 @@ class PgResult {
   pg_result* result_;
 };
 
+// A notification the server sent on a channel this connection listens on.
+struct PgNotification {
+  QString channel;
+  QString payload;
+};
+
 // A connection to a PostgreSQL server through libpq.
 //
 // The connection string is libpq's own (keywords or a postgresql:// URI). It
@@ -69,6 +75,14 @@ class PgConnection {
   // Runs `work` in one transaction: committed when it returns, rolled back
   // when it throws (the error it threw is the one passed on).
   void inTransaction(const std::function<void()>& work);
+
+  // The connection's socket, for waiting on notifications without a call
+  // (QSocketNotifier); -1 when the connection is closed.
+  int socket() const;
+  // Reads what the server has sent without waiting and returns the
+  // notifications received so far, also those that came during a call.
+  // Throws ConnectionLost when the connection has broken.
+  QList<PgNotification> takeNotifications();
 
   // False once the connection has broken or been given up.
   bool isOpen() const;

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 
 #include "ClassroomClient.h"
+#include "LiveClassHelpers.h"
+#include "LiveClassListener.h"
 #include "PgConnection.h"
 #include "ServerError.h"
 #include "TestCluster.h"
@@ -78,6 +80,46 @@ TEST_F(ServerRestart, QuizGoesOnAfterTheServerIsBack) {
   PgConnection admin(admin_);
   EXPECT_EQ(admin.exec("SELECT count(*) FROM korubera.answers").toInt(0, 0), 3);
   EXPECT_EQ(admin.exec("SELECT count(*) FROM korubera.results").toInt(0, 0), 1);
+}
+
+// The teacher's live view while the whole server restarts: the listener
+// notices, keeps trying while the server is down, and once back reads the
+// class again once, with what was answered after the restart and nothing
+// twice.
+TEST_F(ServerRestart, TheLiveViewFollowsTheClassAgainAfterTheServerRestarts) {
+  ClassroomClient(teacher_).publishBook(QStringLiteral("本"), liveBook(3));
+  LiveClassListener listener(teacher_, QStringLiteral("本"),
+                             QDateTime::currentDateTime().addSecs(-5));
+  listener.setRetryInterval(std::chrono::milliseconds(300));
+  listener.start();
+  LiveLearner hanako(learner_, QStringLiteral("花子"), QStringLiteral("本"));
+  hanako.answer("正");
+  ASSERT_GE(runUntil([&] { return listener.state().answerCount() == 1; }), 0);
+
+  TestCluster::stop(QStringLiteral("immediate"));
+  ASSERT_GE(runUntil([&] { return !listener.connected(); }), 0);
+  EXPECT_FALSE(listener.problem().isEmpty());
+  // Still down a while: the tries fail quietly.
+  runUntil([] { return false; }, 1000);
+  EXPECT_FALSE(listener.connected());
+  TestCluster::start();
+  ASSERT_GE(runUntil([&] { return listener.connected(); }, 15000), 0);
+  EXPECT_EQ(listener.fullReadings(), 2);
+
+  // The learner's own connection learns of the restart at its next call.
+  EXPECT_THROW(hanako.client.listBooks(), ServerError);
+  hanako.answer("誤1");
+  hanako.answer("正");
+  hanako.client.finish(hanako.quiz.token);
+  ASSERT_GE(runUntil([&] {
+              return listener.state().learners(listener.serverNow(), 60).value(0).finished;
+            }),
+            0);
+  const Live::LearnerRow row = listener.state().learners(listener.serverNow(), 60).value(0);
+  EXPECT_EQ(row.answered, 3);
+  EXPECT_EQ(row.right, 2);
+  EXPECT_EQ(row.rate, std::optional(66.7));
+  EXPECT_EQ(listener.state().answerCount(), 3);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ using namespace Classroom;
 namespace {
 
 // The teachers' views of the results and answers.
-const char* const kReportViews[] = {"Kuser", "Krecord", "Results", "Books", "Questions", "Answers"};
+const char* const kReportViews[] = {"Kuser",     "Krecord", "Results",     "Books",
+                                    "Questions", "Answers", "LiveQuizzes", "LiveAnswers"};
 
 QString selectAllOf(const char* view) {
   return QStringLiteral("SELECT * FROM korubera_report.\"%1\"").arg(QLatin1String(view));
@@ -168,7 +169,7 @@ TEST_F(RoleRefusal, TeacherReadsTheViewsAndWritesOnlyByPublishing) {
 
   PgConnection admin(admin_);
   const QStringList privileges = tablePrivileges(admin, loginOf(teacher_));
-  EXPECT_EQ(privileges.size(), 6);
+  EXPECT_EQ(privileges.size(), qsizetype(std::size(kReportViews)));
   for (const QString& privilege : privileges)
     EXPECT_TRUE(privilege.startsWith(QStringLiteral("korubera_report.")) &&
                 privilege.endsWith(QStringLiteral(" SELECT")))

@@ -10,6 +10,8 @@
 #include "ClassroomClient.h"
 #include "ConnectionPool.h"
 #include "Html.h"
+#include "LiveClassHelpers.h"
+#include "LiveClassListener.h"
 #include "TestCluster.h"
 #include "WebBrowser.h"
 #include "WebQuiz.h"
@@ -480,4 +482,34 @@ TEST_F(WebQuizTest, ServerDownGivesAJapanesePageQuickly) {
   EXPECT_LT(timer.elapsed(), 5000);
   EXPECT_EQ(response.status, 503);
   EXPECT_TRUE(browser.html().contains(QStringLiteral("教室のサーバーにつながりません")));
+}
+
+// A browser's answers reach the teacher's live view as a lab PC's do: the
+// web quiz records them through the same learner functions.
+TEST_F(WebQuizTest, TheTeachersLiveViewFollowsABrowsersAnswersAndFinish) {
+  const QList<BookRow> rows = uniqueBook(2);
+  publish(QStringLiteral("理科"), rows);
+  LiveClassListener listener(teacher_, QStringLiteral("理科"),
+                             QDateTime::currentDateTime().addSecs(-5));
+  listener.start();
+  ASSERT_TRUE(listener.connected()) << listener.problem().toStdString();
+  const auto learner = [&] { return listener.state().learners(listener.serverNow(), 60).value(0); };
+
+  WebBrowser browser(*quiz_);
+  login(browser, QStringLiteral("理科"), QStringLiteral("ウェブ花子"));
+  ASSERT_GE(runUntil([&] { return learner().userName == QStringLiteral("ウェブ花子"); }), 0);
+  for (int i = 0; i < 2; ++i) {
+    const int right = buttonOf(browser.html(), rows[i].correct);
+    ASSERT_GE(right, 1);
+    browser.postAndFollow(
+        QStringLiteral("/answer"),
+        {{QStringLiteral("place"), QString::number(i + 1)},
+         {QStringLiteral("choice"), QString::number(i == 0 ? right : right % 3 + 1)}});
+    ASSERT_GE(runUntil([&] { return learner().answered == i + 1; }), 0) << i;
+    EXPECT_EQ(learner().right, 1);
+    browser.postAndFollow(QStringLiteral("/next"), {});
+  }
+  ASSERT_GE(runUntil([&] { return learner().finished; }), 0) << browser.html().toStdString();
+  EXPECT_EQ(learner().rate, std::optional(50.0));
+  EXPECT_EQ(listener.state().answerCount(), 2);
 }

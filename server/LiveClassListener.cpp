@@ -1,0 +1,175 @@
+#include "LiveClassListener.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include "PgConnection.h"
+#include "ServerError.h"
+#include "ServerSchema.h"
+
+using namespace Live;
+
+namespace {
+
+#define MSECS(column) "(extract(epoch FROM " column ") * 1000)::bigint"
+
+QDateTime timeAt(const PgResult& rows, int row, int column) {
+  return QDateTime::fromMSecsSinceEpoch(rows.toInt(row, column));
+}
+
+// "{1,2,3}", for an array parameter.
+PgValue numberArray(const QList<qint64>& numbers) {
+  QStringList texts;
+  for (const qint64 number : numbers) texts.append(QString::number(number));
+  return QStringLiteral("{%1}").arg(texts.join(QLatin1Char(','))).toUtf8();
+}
+
+QList<BookQuestion> readBook(PgConnection& connection, const QString& bookName) {
+  const PgResult rows = connection.exec(
+      "SELECT \"QuestionID\", \"Question\", \"Mistake1\", \"Mistake2\""
+      " FROM korubera_report.\"Questions\" WHERE \"BookName\" = $1 ORDER BY \"QuestionID\"",
+      {pgText(bookName)});
+  QList<BookQuestion> questions;
+  for (int row = 0; row < rows.rows(); ++row)
+    questions.append({rows.toInt(row, 0), rows.text(row, 1), rows.text(row, 2), rows.text(row, 3)});
+  return questions;
+}
+
+// The quizzes of the book started since `since`, each with its answers:
+// all of them, or those of `only` with the answers after the places known.
+QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const QDateTime& since,
+                        const ClassState* known = nullptr, const QSet<qint64>& only = {}) {
+  QList<qint64> ids, places;
+  for (const qint64 id : only) {
+    ids.append(id);
+    places.append(known->lastPlace(id));
+  }
+  const QList<PgValue> params = {pgText(bookName), pgInt(since.toMSecsSinceEpoch()),
+                                 known ? numberArray(ids) : PgValue()};
+  const char* filter =
+      " WHERE \"BookName\" = $1 AND \"Started\" >= to_timestamp($2::bigint / 1000.0)"
+      " AND ($3::bigint[] IS NULL OR \"QuizID\" = ANY($3::bigint[]))";
+  static const QByteArray quizColumns =
+      "SELECT \"QuizID\", \"UserName\", " MSECS("\"Started\"") ", \"QuestionCount\", \"Rate\""
+      " FROM korubera_report.\"LiveQuizzes\"";
+  const PgResult quizRows = connection.exec((quizColumns + filter).constData(), params);
+  QHash<qint64, Quiz> quizzes;
+  for (int row = 0; row < quizRows.rows(); ++row) {
+    Quiz quiz;
+    quiz.quizId = quizRows.toInt(row, 0);
+    quiz.userName = quizRows.text(row, 1);
+    quiz.started = timeAt(quizRows, row, 2);
+    quiz.questionCount = static_cast<int>(quizRows.toInt(row, 3));
+    if (!quizRows.isNull(row, 4)) quiz.rate = quizRows.toDouble(row, 4);
+    quizzes.insert(quiz.quizId, quiz);
+  }
+  // Only the answers after the last place known of each quiz.
+  const PgResult answerRows = connection.exec(
+      QByteArray("SELECT \"QuizID\", \"Place\", \"QuestionID\", \"Question\", \"ChosenAnswer\","
+                 " \"IsRight\", " MSECS("\"Answered\"") " FROM korubera_report.\"LiveAnswers\"")
+          .append(filter)
+          .append(" AND ($3::bigint[] IS NULL OR \"Place\" > (SELECT k.place FROM"
+                  " unnest($3::bigint[], $4::bigint[]) AS k(quiz, place)"
+                  " WHERE k.quiz = \"QuizID\"))")
+          .constData(),
+      params + QList<PgValue>{numberArray(places)});
+  for (int row = 0; row < answerRows.rows(); ++row) {
+    // A quiz started between the two readings is read at its own announcement.
+    const auto quiz = quizzes.find(answerRows.toInt(row, 0));
+    if (quiz == quizzes.end()) continue;
+    quiz->answers.insert(
+        static_cast<int>(answerRows.toInt(row, 1)),
+        {answerRows.toInt(row, 2), answerRows.text(row, 3), answerRows.text(row, 4),
+         answerRows.toBool(row, 5), timeAt(answerRows, row, 6)});
+  }
+  return quizzes.values();
+}
+
+}  // namespace
+
+LiveClassListener::LiveClassListener(QString connectionString, QString bookName, QDateTime since,
+                                     QObject* parent)
+    : QObject(parent),
+      connectionString_(std::move(connectionString)),
+      bookName_(std::move(bookName)),
+      since_(std::move(since)) {
+  retry_.setSingleShot(true);
+  connect(&retry_, &QTimer::timeout, this, &LiveClassListener::connectAndRead);
+}
+
+LiveClassListener::~LiveClassListener() = default;
+
+void LiveClassListener::start() { connectAndRead(); }
+
+bool LiveClassListener::connected() const { return connection_ && connection_->isOpen(); }
+
+QDateTime LiveClassListener::serverNow() const {
+  return QDateTime::currentDateTime().addMSecs(clockOffsetMs_);
+}
+
+void LiveClassListener::connectAndRead() {
+  try {
+    auto fresh = std::make_unique<PgConnection>(connectionString_);
+    ServerSchema::requireKnownVersion(*fresh);
+    // Listening before reading: what is recorded meanwhile is announced.
+    fresh->exec("LISTEN korubera_live");
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const qint64 server = fresh->exec("SELECT " MSECS("clock_timestamp()")).toInt(0, 0);
+    clockOffsetMs_ = server - (before + QDateTime::currentMSecsSinceEpoch()) / 2;
+    state_.reset(readBook(*fresh, bookName_), readQuizzes(*fresh, bookName_, since_));
+    ++fullReadings_;
+    connection_ = std::move(fresh);
+  } catch (const ServerError& error) {
+    drop(error.message());
+    return;
+  }
+  notifier_ = std::make_unique<QSocketNotifier>(connection_->socket(), QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this,
+          &LiveClassListener::readAnnouncements);
+  const bool wasDown = !problem_.isEmpty();
+  problem_.clear();
+  if (wasDown) emit connectionChanged();
+  emit changed();
+  // Announcements that arrived during the reading are waiting in libpq
+  // already; the socket will not tell of them again.
+  readAnnouncements();
+}
+
+QSet<qint64> LiveClassListener::announcedQuizzes() {
+  QSet<qint64> quizzes;
+  for (const PgNotification& note : connection_->takeNotifications()) {
+    if (note.channel != QLatin1String(kChannel)) continue;
+    const QJsonObject payload = QJsonDocument::fromJson(note.payload.toUtf8()).object();
+    if (payload.value(QLatin1String("book")).toString() == bookName_)
+      quizzes.insert(payload.value(QLatin1String("quiz")).toInteger());
+  }
+  return quizzes;
+}
+
+void LiveClassListener::readAnnouncements() {
+  if (!connection_) return;
+  try {
+    // Reading the quizzes takes calls, during which more may be announced.
+    for (QSet<qint64> quizzes = announcedQuizzes(); !quizzes.isEmpty();
+         quizzes = announcedQuizzes()) {
+      state_.update(readQuizzes(*connection_, bookName_, since_, &state_, quizzes));
+      emit changed();
+    }
+  } catch (const ServerError& error) {
+    drop(error.message());
+  }
+}
+
+void LiveClassListener::drop(const QString& cause) {
+  // Called from the notifier's own signal: it goes once that has returned.
+  if (notifier_) {
+    notifier_->setEnabled(false);
+    notifier_.release()->deleteLater();
+  }
+  connection_.reset();
+  problem_ = cause;
+  emit connectionChanged();
+  retry_.start(retryInterval_);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "LiveClass.h"
+
+class PgConnection;
+class QSocketNotifier;
+
+// Keeps a Live::ClassState of one published book up to date without asking
+// the server again and again: it LISTENs on korubera_live (see
+// server/sql/005_live.sql), and when the server announces that a quiz of
+// the book changed, reads that quiz again through the teacher's views.
+//
+// When the connection breaks, connected() turns false with the cause in
+// problem(), and it connects again every retryInterval(); once back, it
+// listens first and then reads the whole state once, so nothing recorded
+// while it was away is missed and nothing is counted twice.
+class LiveClassListener : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kChannel = "korubera_live";
+
+  // Quizzes of `bookName` started at `since` or later.
+  LiveClassListener(QString connectionString, QString bookName, QDateTime since,
+                    QObject* parent = nullptr);
+  ~LiveClassListener() override;
+
+  // Connects, listens and reads the state; on failure it keeps trying.
+  void start();
+
+  const Live::ClassState& state() const { return state_; }
+  bool connected() const;
+  // Why the connection is down, in Japanese; empty while connected.
+  const QString& problem() const { return problem_; }
+  // The present moment by the server's clock, which the quizzes' times use.
+  QDateTime serverNow() const;
+  // How many times the whole state was read (at the start and after each
+  // reconnection).
+  int fullReadings() const { return fullReadings_; }
+
+  std::chrono::milliseconds retryInterval() const { return retryInterval_; }
+  void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
+
+ signals:
+  // The state changed (a full reading or quizzes read again).
+  void changed();
+  // connected() or problem() changed.
+  void connectionChanged();
+
+ private:
+  void connectAndRead();
+  void readAnnouncements();
+  QSet<qint64> announcedQuizzes();
+  void drop(const QString& cause);
+
+  QString connectionString_;
+  QString bookName_;
+  QDateTime since_;
+  std::unique_ptr<PgConnection> connection_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  Live::ClassState state_;
+  QString problem_;
+  qint64 clockOffsetMs_ = 0;  // the server's clock minus ours
+  int fullReadings_ = 0;
+  std::chrono::milliseconds retryInterval_{1000};
+  QTimer retry_;
+};

@@ -1,0 +1,280 @@
+// The teacher's live view of a class: what the server announces and to
+// whom, and LiveClassListener following two learners on a real server,
+// also across a dropped connection.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "LiveClassHelpers.h"
+#include "LiveClassListener.h"
+#include "PgConnection.h"
+#include "ServerError.h"
+#include "TestCluster.h"
+
+using namespace Classroom;
+
+namespace {
+
+const QString kBook = QStringLiteral("理科");
+
+const Live::LearnerRow* rowOf(const QList<Live::LearnerRow>& rows, const QString& name) {
+  for (const Live::LearnerRow& row : rows)
+    if (row.userName == name) return &row;
+  return nullptr;
+}
+
+class LiveClassTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    ClassroomClient(teacher_).publishBook(kBook, liveBook(3));
+  }
+
+  // The learner rows as the window would show them now.
+  QList<Live::LearnerRow> learners(const LiveClassListener& listener) const {
+    return listener.state().learners(listener.serverNow(), 60);
+  }
+  qint64 serverCount(const char* sql) const { return PgConnection(admin_).exec(sql).toInt(0, 0); }
+};
+
+// A learner's login may LISTEN (PostgreSQL lets every role), so what is
+// announced must tell it nothing private; the views stay closed to it.
+TEST_F(LiveClassTest, ALearnerHearsOnlyWhichBookAndQuizChangedAndCannotReadTheViews) {
+  PgConnection eavesdropper(learner2_);
+  eavesdropper.exec("LISTEN korubera_live");
+
+  LiveLearner hanako(learner_, QStringLiteral("花子"), kBook);
+  hanako.answer("誤1");
+  hanako.answer("正");
+  hanako.answer("誤2");
+  hanako.client.finish(hanako.quiz.token);
+
+  QList<PgNotification> heard;
+  for (int i = 0; i < 250 && heard.size() < 5; ++i) {
+    heard += eavesdropper.takeNotifications();
+    QThread::msleep(20);
+  }
+  // The start, three answers and the finish, each in its own transaction.
+  ASSERT_EQ(heard.size(), 5);
+  const qint64 quizId = serverCount("SELECT quiz_id FROM korubera.quizzes");
+  for (const PgNotification& note : heard) {
+    EXPECT_EQ(note.channel, QStringLiteral("korubera_live"));
+    const QJsonObject payload = QJsonDocument::fromJson(note.payload.toUtf8()).object();
+    EXPECT_EQ(payload.keys(), (QStringList{QStringLiteral("book"), QStringLiteral("quiz")}))
+        << note.payload.toStdString();
+    EXPECT_EQ(payload.value(QStringLiteral("book")).toString(), kBook);
+    EXPECT_EQ(payload.value(QStringLiteral("quiz")).toInteger(), quizId);
+    for (const char* secret : {"花子", "正", "誤", "Correct", "Mistake", "true", "false", "33.3"})
+      EXPECT_FALSE(note.payload.contains(QString::fromUtf8(secret))) << note.payload.toStdString();
+  }
+
+  for (const char* sql : {"SELECT * FROM korubera_report.\"LiveQuizzes\"",
+                          "SELECT * FROM korubera_report.\"LiveAnswers\""}) {
+    try {
+      eavesdropper.exec(sql);
+      ADD_FAILURE() << "a learner read " << sql;
+    } catch (const ServerError& error) {
+      EXPECT_EQ(error.serverCause(), ServerCause::PermissionDenied) << sql;
+    }
+  }
+  // Nor the tables behind them.
+  for (const char* sql : {"SELECT * FROM korubera.answers", "SELECT * FROM korubera.results"})
+    EXPECT_THROW(eavesdropper.exec(sql), ServerError) << sql;
+}
+
+TEST_F(LiveClassTest, EachAnswerAndFinishOfTwoLearnersIsShownAsItComes) {
+  LiveClassListener listener(teacher_, kBook, QDateTime::currentDateTime().addSecs(-5));
+  listener.start();
+  ASSERT_TRUE(listener.connected()) << listener.problem().toStdString();
+  EXPECT_TRUE(learners(listener).isEmpty());
+
+  LiveLearner hanako(learner_, QStringLiteral("花子"), kBook);
+  LiveLearner taro(learner2_, QStringLiteral("太郎"), kBook);
+  ASSERT_GE(runUntil([&] { return learners(listener).size() == 2; }), 0);
+
+  // Each answer in turn, each waited for before the next: seen by the
+  // announcement alone, since nothing reads the server on a timer.
+  const struct {
+    LiveLearner* learner;
+    QString name;
+    const char* choice;
+    int answered;
+    int right;
+  } steps[] = {
+      {&hanako, QStringLiteral("花子"), "正", 1, 1},  {&taro, QStringLiteral("太郎"), "誤1", 1, 0},
+      {&hanako, QStringLiteral("花子"), "誤2", 2, 1}, {&taro, QStringLiteral("太郎"), "正", 2, 1},
+      {&hanako, QStringLiteral("花子"), "正", 3, 2},
+  };
+  for (const auto& step : steps) {
+    step.learner->answer(step.choice);
+    const qint64 ms = runUntil([&] {
+      const auto rows = learners(listener);
+      const Live::LearnerRow* row = rowOf(rows, step.name);
+      return row && row->answered == step.answered;
+    });
+    ASSERT_GE(ms, 0) << step.name.toStdString() << " answer " << step.answered << " never shown";
+    RecordProperty("update_ms", static_cast<int>(ms));
+    const auto rows = learners(listener);
+    EXPECT_EQ(rowOf(rows, step.name)->right, step.right);
+    EXPECT_EQ(rowOf(rows, step.name)->progress(), QStringLiteral("%1 / 3").arg(step.answered));
+    EXPECT_FALSE(rowOf(rows, step.name)->finished);
+  }
+
+  hanako.client.finish(hanako.quiz.token);
+  ASSERT_GE(runUntil([&] {
+              const auto rows = learners(listener);
+              return rowOf(rows, QStringLiteral("花子"))->finished;
+            }),
+            0);
+  const auto rows = learners(listener);
+  EXPECT_EQ(rowOf(rows, QStringLiteral("花子"))->rate, std::optional(66.7));
+  EXPECT_FALSE(rowOf(rows, QStringLiteral("太郎"))->finished);
+
+  // Per question: 問1 right once, 誤1 once; 問2 誤2 once, right once; 問3 right once.
+  const QList<Live::QuestionRow> questions = listener.state().questions();
+  ASSERT_EQ(questions.size(), 3);
+  const struct {
+    int answered, right, mistake1, mistake2;
+  } expected[] = {{2, 1, 1, 0}, {2, 1, 0, 1}, {1, 1, 0, 0}};
+  for (int q = 0; q < 3; ++q) {
+    EXPECT_EQ(questions[q].question, QStringLiteral("問%1").arg(q + 1));
+    EXPECT_EQ(questions[q].mistake1, QStringLiteral("誤1"));
+    EXPECT_EQ(questions[q].answered, expected[q].answered) << q;
+    EXPECT_EQ(questions[q].right, expected[q].right) << q;
+    EXPECT_EQ(questions[q].mistake1Chosen, expected[q].mistake1) << q;
+    EXPECT_EQ(questions[q].mistake2Chosen, expected[q].mistake2) << q;
+  }
+  EXPECT_EQ(listener.fullReadings(), 1);
+}
+
+TEST_F(LiveClassTest, QuizzesOfOtherBooksOrStartedBeforeTheStartTimeAreLeftOut) {
+  ClassroomClient(teacher_).publishBook(QStringLiteral("社会"), liveBook(2));
+  LiveLearner early(learner_, QStringLiteral("早い人"), kBook);
+  const QDateTime since = QDateTime::fromMSecsSinceEpoch(
+      serverCount("SELECT (extract(epoch FROM now()) * 1000)::bigint") + 1);
+  QThread::msleep(20);
+  LiveClassListener listener(teacher_, kBook, since);
+  listener.start();
+  LiveLearner other(learner2_, QStringLiteral("他の本"), QStringLiteral("社会"));
+  other.answer("正");
+  early.answer("正");
+  LiveLearner late(learner2_, QStringLiteral("遅い人"), kBook);
+  late.answer("誤1");
+  ASSERT_GE(runUntil([&] { return listener.state().answerCount() == 1; }), 0);
+  runUntil([] { return false; }, 300);  // what else might come
+  const auto rows = learners(listener);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].userName, QStringLiteral("遅い人"));
+  EXPECT_EQ(listener.state().answerCount(), 1);
+}
+
+// The listener's backend is ended by the server: the banner's state, a
+// reconnection, one full reading that brings what was answered meanwhile,
+// and no answer counted twice.
+TEST_F(LiveClassTest, ADroppedConnectionIsRestoredWithoutCountingAnythingTwice) {
+  LiveClassListener listener(teacher_, kBook, QDateTime::currentDateTime().addSecs(-5));
+  listener.setRetryInterval(std::chrono::milliseconds(300));
+  listener.start();
+  LiveLearner hanako(learner_, QStringLiteral("花子"), kBook);
+  hanako.answer("正");
+  ASSERT_GE(runUntil([&] { return listener.state().answerCount() == 1; }), 0);
+
+  int drops = 0;
+  QObject::connect(&listener, &LiveClassListener::connectionChanged, [&] {
+    if (!listener.connected()) ++drops;
+  });
+  // The teacher's login has no other connection open.
+  PgConnection(admin_).exec(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+      " WHERE datname = current_database() AND usename LIKE 'teacher\\_%'");
+  // Answers recorded while it is away, one of them maybe announced to the
+  // dying connection.
+  hanako.answer("誤1");
+  ASSERT_GE(runUntil([&] { return drops > 0; }), 0);
+  EXPECT_FALSE(listener.problem().isEmpty());
+  hanako.answer("誤2");
+  ASSERT_GE(runUntil([&] { return listener.connected(); }), 0);
+  EXPECT_TRUE(listener.problem().isEmpty());
+  EXPECT_EQ(listener.fullReadings(), 2);
+  ASSERT_GE(runUntil([&] { return listener.state().answerCount() == 3; }), 0);
+
+  // Announced again after the return: still three, and the finish counted once.
+  hanako.client.answer(hanako.quiz.token, 3, 1, 1.0);  // a repeat records nothing
+  hanako.client.finish(hanako.quiz.token);
+  ASSERT_GE(runUntil([&] { return learners(listener).value(0).finished; }), 0);
+  runUntil([] { return false; }, 300);
+  EXPECT_EQ(listener.state().answerCount(), 3);
+  EXPECT_EQ(serverCount("SELECT count(*) FROM korubera.answers"), 3);
+  const auto rows = learners(listener);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].answered, 3);
+  EXPECT_EQ(rows[0].right, 1);
+  EXPECT_EQ(rows[0].rate, std::optional(33.3));
+  const QList<Live::QuestionRow> questions = listener.state().questions();
+  int counted = 0;
+  for (const Live::QuestionRow& q : questions) counted += q.answered;
+  EXPECT_EQ(counted, 3);
+}
+
+// Rows made from quizzes as they were read, without a server.
+TEST(LiveClassState, LearnersShowTheirLatestQuizAndTheIdleOnesAreMarked) {
+  const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+  const auto answer = [&](qint64 question, const char* chosen, int atSecond) {
+    return Live::Answer{question, QStringLiteral("問%1").arg(question), QString::fromUtf8(chosen),
+                        QLatin1String(chosen) == QLatin1String("Correct"), t0.addSecs(atSecond)};
+  };
+  Live::Quiz old{1, QStringLiteral("花子"), t0, 2, std::nullopt, {{1, answer(1, "Mistake1", 5)}}};
+  Live::Quiz again{3, QStringLiteral("花子"), t0.addSecs(10),
+                   2, std::nullopt,           {{1, answer(1, "Correct", 20)}}};
+  Live::Quiz done{2,    QStringLiteral("太郎"),
+                  t0,   2,
+                  50.0, {{1, answer(1, "Mistake2", 3)}, {2, answer(2, "Correct", 4)}}};
+  Live::Quiz silent{4, QStringLiteral("次郎"), t0.addSecs(30), 2, std::nullopt, {}};
+  Live::ClassState state;
+  state.reset({{1, QStringLiteral("問1"), QStringLiteral("甲"), QStringLiteral("乙")},
+               {2, QStringLiteral("問2"), QStringLiteral("丙"), QStringLiteral("丁")}},
+              {old, done, silent});
+  state.update({again});
+  state.update({again});  // read twice: counted once
+
+  const QList<Live::LearnerRow> rows = state.learners(t0.addSecs(100), 75);
+  ASSERT_EQ(rows.size(), 3);
+  const struct {
+    QString name;
+    QString progress;
+    int right;
+    bool finished;
+    qint64 seconds;
+    bool idle;
+  } cases[] = {
+      {QStringLiteral("次郎"), QStringLiteral("0 / 2"), 0, false, 70, false},  // since the start
+      {QStringLiteral("太郎"), QStringLiteral("2 / 2"), 1, true, 96,
+       false},  // finished: never idle
+      {QStringLiteral("花子"), QStringLiteral("1 / 2"), 1, false, 80, true},  // the later quiz
+  };
+  for (const auto& c : cases) {
+    const Live::LearnerRow* row = rowOf(rows, c.name);
+    ASSERT_TRUE(row) << c.name.toStdString();
+    EXPECT_EQ(row->progress(), c.progress) << c.name.toStdString();
+    EXPECT_EQ(row->right, c.right) << c.name.toStdString();
+    EXPECT_EQ(row->finished, c.finished) << c.name.toStdString();
+    EXPECT_EQ(row->secondsSinceAnswer, c.seconds) << c.name.toStdString();
+    EXPECT_EQ(row->idle, c.idle) << c.name.toStdString();
+  }
+  EXPECT_EQ(rowOf(rows, QStringLiteral("太郎"))->rate, std::optional(50.0));
+
+  // Every quiz counts in the questions, the earlier one of 花子 too.
+  const QList<Live::QuestionRow> questions = state.questions();
+  ASSERT_EQ(questions.size(), 2);
+  EXPECT_EQ(questions[0].answered, 3);
+  EXPECT_EQ(questions[0].right, 1);
+  EXPECT_EQ(questions[0].mistake1Chosen, 1);
+  EXPECT_EQ(questions[0].mistake2Chosen, 1);
+  EXPECT_EQ(questions[0].mistake1, QStringLiteral("甲"));
+  EXPECT_NEAR(*questions[0].rightPercent(), 100.0 / 3, 1e-9);
+  EXPECT_EQ(questions[1].answered, 1);
+  EXPECT_EQ(state.answerCount(), 4);
+}
+
+}  // namespace
