@@ -10,6 +10,7 @@
 
 #include "ConnectionPool.h"
 #include "ServerError.h"
+#include "TestCookie.h"
 #include "WebQuiz.h"
 #include "WebSettings.h"
 
@@ -40,7 +41,9 @@ WebRequest toWebRequest(const httplib::Request& req) {
       request.fields.append({QString::fromUtf8(QByteArray::fromStdString(key)),
                              QString::fromUtf8(QByteArray::fromStdString(value))});
   }
-  request.sessionCookie = cookieValue(req.get_header_value("Cookie"), WebQuiz::kSessionCookie);
+  const std::string cookies = req.get_header_value("Cookie");
+  request.sessionCookie = cookieValue(cookies, WebQuiz::kSessionCookie);
+  request.testsCookie = cookieValue(cookies, TestCookie::kName);
   request.peer = QString::fromStdString(req.remote_addr);
   return request;
 }
