@@ -67,6 +67,12 @@ echo
 echo "== books in and out"
 "$bin/korubera_book_io_bench" ${runs:+"$runs"}
 echo
+# The browser quiz's service against the desktop's client on a synced
+# PostgreSQL cluster of its own (about five minutes; no display needed).
+echo "== browser quiz service"
+uptime
+"$bin/korubera_web_bench" || echo "korubera_web_bench: a check failed (see above)"
+echo
 # Last: it adds results and answers to the data.
 echo "== answers kept"
 "$bin/korubera_answer_bench" "$root" ${runs:+"$runs"}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ClassroomClient.h"
+
+class PgConnection;
+class QRandomGenerator;
+
+// What the classroom benchmarks share: their own PostgreSQL cluster, the
+// published 50-question book, a class of learner threads on a schedule, the
+// desktop client's learner, and the check that the server holds every
+// answer and result once.
+namespace ClassroomBench {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kQuestions = 50;
+extern const QString kBook;
+
+double msSince(Clock::time_point start);
+
+// Durations collected from many threads.
+class Samples {
+ public:
+  void add(double ms);
+  double percentile(double p);
+  size_t count();
+
+ private:
+  std::mutex mutex_;
+  std::vector<double> values_;
+};
+
+// When each learner answers each question and finishes.
+struct Schedule {
+  Clock::time_point start;
+  std::chrono::milliseconds slot{0};  // one question per slot; 0: as fast as possible
+  bool spread = false;                // a random moment of the slot, or its start
+  Clock::time_point at(int step, QRandomGenerator& random) const;
+};
+
+struct Figures {
+  Samples answer;  // a round trip of one answer
+  Samples later;   // the same without each learner's first answer
+  Samples finish;  // storing the result
+  std::atomic<int> failures{0};
+  std::atomic<int> running{0};
+  std::atomic<int> mostRunning{0};
+  std::mutex mutex;
+  Clock::time_point lastFinish;
+  void finished();
+  void entered();
+};
+
+// The answer round trip's figures of a class, as runClass printed them.
+struct Summary {
+  double answerMedian = 0;
+  double answerP99 = 0;
+  int failures = 0;
+};
+
+// A learner: `target` says where (a connection string, a folder, an address).
+using Learner = void (*)(const QString& target, const QString& name, const Schedule& schedule,
+                         Figures& figures);
+
+// A learner on the server through the desktop's client (ClassroomClient),
+// with a connection of its own, as the quiz window runs it.
+void serverLearner(const QString& connection, const QString& name, const Schedule& schedule,
+                   Figures& figures);
+
+// Runs `learners` learners, the i-th starting `startEvery` after the one
+// before; prints the figures under `label`.
+Summary runClass(const char* label, Learner learner, const QString& target, const QString& prefix,
+                 int learners, std::chrono::milliseconds startEvery, std::chrono::milliseconds slot,
+                 bool spread);
+
+QList<Classroom::BookRow> benchBook();
+
+// Every quiz has its 50 answers and exactly one result, nothing twice, each
+// rate computed from the answers; `quizzes` in all. Prints what it found.
+bool checkServer(PgConnection& admin, int quizzes);
+
+// A PostgreSQL cluster of the benchmark's own (tests/server/pg_cluster.sh)
+// in a temporary folder on the loopback, removed when this is destroyed.
+class Cluster {
+ public:
+  // Writes synced to disk (fsync, full_page_writes) unless `sync` is false.
+  Cluster(bool sync, int maxConnections = 250);
+  ~Cluster();
+  bool started() const { return started_; }
+  QString connection(const QString& database, const QString& user) const;
+  // A new database with the schema, the logins bench_pc (learner) and
+  // bench_teacher, and the benchmark's book published.
+  void prepare(const QString& database) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  bool started_ = false;
+  QString port_;
+};
+
+}  // namespace ClassroomBench
