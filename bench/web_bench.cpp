@@ -13,6 +13,9 @@
 //   C  1,000 learners over one minute: one starts every 60 ms and answers its
 //      50 questions as fast as it can.
 //
+// Every learner comes from 127.0.0.1, so the service's limit of logins per
+// address is raised as for a class behind one address.
+//
 // An answer through the service is the POST of the answer form, from the
 // request to the service's redirect: the service has then recorded it on
 // the server. The desktop's is one answer() call.
@@ -63,6 +66,8 @@ class WebLearner {
  public:
   explicit WebLearner(int port) : http_("127.0.0.1", port) {
     http_.set_keep_alive(true);
+    // As browsers do.
+    http_.set_tcp_nodelay(true);
     http_.set_connection_timeout(10);
     http_.set_read_timeout(30);
   }
@@ -169,7 +174,7 @@ class Service {
     QFile file(config);
     file.open(QIODevice::WriteOnly);
     file.write(QStringLiteral("[web]\naddress=127.0.0.1\nport=%1\nconnection=\"%2\"\n"
-                              "connections=%3\n")
+                              "connections=%3\nlogins_per_minute=100000\n")
                    .arg(port_)
                    .arg(connection)
                    .arg(connections)

@@ -14,6 +14,7 @@
 //   key=/etc/korubera/web.key
 //   plain_http=false     ; true allows plain HTTP on an address other than loopback
 //   connections=4        ; learner connections to the classroom server
+//   logins_per_minute=30 ; quizzes started from one client address in a minute
 struct WebSettings {
   QString address = QStringLiteral("127.0.0.1");
   int port = 8080;
@@ -22,6 +23,8 @@ struct WebSettings {
   QString key;
   bool plainHttpAllowed = false;
   int connections = 4;
+  // A classroom behind one address (a proxy, a school's NAT) needs more.
+  int loginsPerMinute = 30;
 
   bool https() const { return !certificate.isEmpty(); }
 };
