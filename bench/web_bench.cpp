@@ -22,7 +22,7 @@
 //
 // Usage: korubera_web_bench [--quick] [--connections N]
 //   --quick          B with 200 ms slots, C with 200 learners over 12 s
-//   --connections N  the service's pool of server connections (its default: 4)
+//   --connections N  the service's pool of server connections (its default: 16)
 
 #include <httplib.h>
 #include <netinet/in.h>
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   const QStringList arguments = app.arguments();
   const bool quick = arguments.contains(QStringLiteral("--quick"));
   const qsizetype poolArgument = arguments.indexOf(QStringLiteral("--connections"));
-  const int connections = poolArgument > 0 ? arguments.value(poolArgument + 1).toInt() : 4;
+  const int connections = poolArgument > 0 ? arguments.value(poolArgument + 1).toInt() : 16;
   const int classSize = 40;
   const int bigClass = quick ? 200 : 1000;
   const auto bigSpan = std::chrono::milliseconds(quick ? 12000 : 60000);
