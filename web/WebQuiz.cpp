@@ -308,7 +308,16 @@ WebResponse WebQuiz::questionOrEnd(WebSession& session, ClassroomClient& client,
     return page(WebPages::question(session.bookName, session.userName, *asked,
                                    QStringLiteral("/answer"), session.csrf));
   }
-  session.result = client.finish(session.quiz);
+  try {
+    session.result = client.finish(session.quiz);
+  } catch (const ServerError& error) {
+    // The same name finished this test in another browser first: the
+    // learner's answer, not a server out of reach.
+    if (error.serverCause() != ServerCause::TestTaken) throw;
+    sessions_.end(session.token);
+    return page(WebPages::error(QStringLiteral("エラー"), serverCauseText(error.serverCause())),
+                409);
+  }
   session.phase = Phase::End;
   WebResponse response = endPage(session);
   // A test's quiz stays with this browser for its review once the test is closed.

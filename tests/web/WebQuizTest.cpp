@@ -614,3 +614,31 @@ TEST_F(WebQuizTest, TheServicesLoginReachesOnlyTheLearnersFunctions) {
       {pgText(login)});
   EXPECT_EQ(tables.text(0, 0), QStringLiteral("0"));
 }
+
+// Two browsers take the same test under one name: the first to finish
+// stores it; the other is told the name took the test, not that the server
+// is away.
+TEST_F(WebQuizTest, TheSecondFinishOfOneNamesTestIsToldTheTestWasTaken) {
+  publish(QStringLiteral("理科"), uniqueBook(2));
+  ASSERT_TRUE(ClassroomClient(teacher_).openTest(QStringLiteral("理科")));
+  WebBrowser first(*quiz_, QStringLiteral("192.0.2.21"));
+  WebBrowser second(*quiz_, QStringLiteral("192.0.2.22"));
+  login(first, QStringLiteral("理科"), QStringLiteral("花子"));
+  login(second, QStringLiteral("理科"), QStringLiteral("花子"));
+  QList<WebResponse> ends;
+  for (WebBrowser* browser : {&first, &second}) {
+    for (int place = 1; place <= 2; ++place) {
+      browser->postAndFollow(QStringLiteral("/answer"),
+                             {{QStringLiteral("place"), QString::number(place)},
+                              {QStringLiteral("choice"), QStringLiteral("1")}});
+      ends.append(browser->postAndFollow(QStringLiteral("/next"), {}));
+    }
+  }
+  EXPECT_EQ(ends[1].status, 200);
+  EXPECT_EQ(ends[3].status, 409);
+  EXPECT_TRUE(
+      second.html().contains(QStringLiteral("この名前では、このテストをすでに受けています。")))
+      << second.html().toStdString();
+  EXPECT_EQ(ClassroomClient(teacher_).results(QStringLiteral("理科"), ResultOrder::ByRate).size(),
+            1);
+}
