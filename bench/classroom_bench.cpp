@@ -23,13 +23,11 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "BookPath.h"
 #include "ClassroomBench.h"
-#include "ClassroomClient.h"
 #include "FolderTable.h"
 #include "PgConnection.h"
 #include "StoreError.h"
@@ -139,18 +137,20 @@ int main(int argc, char** argv) {
   const auto bigSpan = std::chrono::milliseconds(quick ? 12000 : 60000);
   const auto spreadSlot = std::chrono::milliseconds(quick ? 200 : 1000);
 
-  Cluster cluster(250, sync);
+  const Cluster cluster(sync);
   if (!cluster.started()) return 1;
-  std::printf("server writes synced to disk: %s\n", sync ? "yes" : "no (--no-sync)");
+  const auto connection = [&](const QString& database, const QString& user) {
+    return cluster.connection(database, user);
+  };
 
   bool ok = true;
   try {
     const auto serverClass = [&](const char* label, const QString& database, int learners,
                                  std::chrono::milliseconds startEvery,
                                  std::chrono::milliseconds slot, bool spread) {
-      cluster.prepareClass(database);
-      PgConnection admin(cluster.connection(database, QStringLiteral("postgres")));
-      runClass(label, serverLearner, cluster.connection(database, QStringLiteral("bench_pc")),
+      cluster.prepare(database);
+      PgConnection admin(connection(database, QStringLiteral("postgres")));
+      runClass(label, serverLearner, connection(database, QStringLiteral("bench_pc")),
                QStringLiteral("生徒"), learners, startEvery, slot, spread);
       ok = checkServer(admin, learners) && ok;
     };

@@ -78,9 +78,9 @@ class Delays {
 
 // Runs the class on its own thread while this thread's event loop serves
 // the listener.
-AnswerTimes runWithListener(const char* label, const Cluster& cluster, const QString& database,
-                            int learners, std::chrono::milliseconds startEvery,
-                            std::chrono::milliseconds slot) {
+Summary runWithListener(const char* label, const Cluster& cluster, const QString& database,
+                        int learners, std::chrono::milliseconds startEvery,
+                        std::chrono::milliseconds slot) {
   LiveClassListener listener(cluster.connection(database, QStringLiteral("bench_teacher")), kBook,
                              QDateTime::currentDateTime().addSecs(-60));
   Delays delays;
@@ -91,7 +91,7 @@ AnswerTimes runWithListener(const char* label, const Cluster& cluster, const QSt
     return {};
   }
 
-  AnswerTimes times;
+  Summary times;
   std::atomic<bool> done{false};
   std::thread learnersThread([&] {
     times = runClass(label, serverLearner, cluster.connection(database, QStringLiteral("bench_pc")),
@@ -128,12 +128,13 @@ AnswerTimes runWithListener(const char* label, const Cluster& cluster, const QSt
   return times;
 }
 
-void printGrowth(const char* against, const AnswerTimes& quiet, const AnswerTimes& live) {
+void printGrowth(const char* against, const Summary& quiet, const Summary& live) {
   const auto growth = [](double without, double with) {
     return without > 0 ? 100.0 * (with - without) / without : 0.0;
   };
   std::printf("%-20s answer with the listener %s: median %+.1f %%, p99 %+.1f %%\n", "", against,
-              growth(quiet.median, live.median), growth(quiet.p99, live.p99));
+              growth(quiet.answerMedian, live.answerMedian),
+              growth(quiet.answerP99, live.answerP99));
   std::fflush(stdout);
 }
 
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   const int bigClass = quick ? 200 : 1000;
   const auto bigSpan = std::chrono::milliseconds(quick ? 12000 : 60000);
 
-  Cluster cluster(250, sync);
+  Cluster cluster(sync, 250);
   if (!cluster.started()) return 1;
   std::printf("server writes synced to disk: %s\n", sync ? "yes" : "no (--no-sync)");
 
@@ -158,29 +159,28 @@ int main(int argc, char** argv) {
     const auto quietClass = [&](const QString& database, bool announce, const char* label,
                                 int learners, std::chrono::milliseconds startEvery,
                                 std::chrono::milliseconds slot) {
-      cluster.prepareClass(database);
+      cluster.prepare(database);
       PgConnection admin(cluster.connection(database, QStringLiteral("postgres")));
       if (!announce)
         admin.execScript(
             "ALTER TABLE korubera.quizzes DISABLE TRIGGER quizzes_announce;"
             " ALTER TABLE korubera.answers DISABLE TRIGGER answers_announce;"
             " ALTER TABLE korubera.results DISABLE TRIGGER results_announce");
-      const AnswerTimes times =
-          runClass(label, serverLearner, cluster.connection(database, "bench_pc"),
-                   QStringLiteral("生徒"), learners, startEvery, slot, false);
+      const Summary times = runClass(label, serverLearner, cluster.connection(database, "bench_pc"),
+                                     QStringLiteral("生徒"), learners, startEvery, slot, false);
       ok = checkServer(admin, learners) && ok;
       return times;
     };
     const auto all = [&](const char* name, int learners, std::chrono::milliseconds startEvery,
                          std::chrono::milliseconds slot) {
       const QString prefix = QStringLiteral("live_%1_").arg(QLatin1String(name));
-      const AnswerTimes silent = quietClass(prefix + QStringLiteral("silent"), false,
-                                            "no announcements", learners, startEvery, slot);
-      const AnswerTimes quiet = quietClass(prefix + QStringLiteral("quiet"), true, "no listener",
-                                           learners, startEvery, slot);
+      const Summary silent = quietClass(prefix + QStringLiteral("silent"), false,
+                                        "no announcements", learners, startEvery, slot);
+      const Summary quiet = quietClass(prefix + QStringLiteral("quiet"), true, "no listener",
+                                       learners, startEvery, slot);
       const QString liveDb = prefix + QStringLiteral("live");
-      cluster.prepareClass(liveDb);
-      const AnswerTimes live =
+      cluster.prepare(liveDb);
+      const Summary live =
           runWithListener("listener open", cluster, liveDb, learners, startEvery, slot);
       PgConnection liveAdmin(cluster.connection(liveDb, QStringLiteral("postgres")));
       ok = checkServer(liveAdmin, learners) && ok;

@@ -73,6 +73,16 @@ echo
 echo "== books in and out as Moodle XML"
 "$bin/korubera_format_bench" ${runs:+"$runs"}
 echo
+# The browser quiz's service against the desktop's client on a synced
+# PostgreSQL cluster of its own (about five minutes; no display needed).
+echo "== browser quiz service"
+uptime
+"$bin/korubera_web_bench" || echo "korubera_web_bench: a check failed (see above)"
+echo
+# The teacher's live view following a class, and what it costs the answers.
+echo "== live view of a class"
+"$bin/korubera_live_bench" || echo "korubera_live_bench: a check failed (see above)"
+echo
 # Last: it adds results and answers to the data.
 echo "== answers kept"
 "$bin/korubera_answer_bench" "$root" ${runs:+"$runs"}

@@ -36,15 +36,6 @@ QList<AnsweredQuestion> answeredOf(const QList<Classroom::ReviewRow>& rows) {
   return answered;
 }
 
-// The stored rate; for a quiz whose result never reached the server, the
-// rate of the answers recorded.
-double rateOf(const QList<Classroom::ReviewRow>& rows) {
-  if (rows.first().rate) return *rows.first().rate;
-  const auto right =
-      std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.right; });
-  return quizRate(right, rows.size() - right);
-}
-
 }  // namespace
 
 ClassroomSession::ClassroomSession(AppContext& ctx, QString connectionString)
@@ -204,7 +195,7 @@ void ClassroomSession::loggedIn(QWidget* parent) {
     }
     if (!rows.isEmpty()) {
       TFormReview review(parent);
-      review.showTestReview(test.bookName, answeredOf(rows), rateText(rateOf(rows)));
+      review.showTestReview(test.bookName, answeredOf(rows), rateText(reviewRate(rows)));
       review.exec();
     }
     try {

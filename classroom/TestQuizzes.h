@@ -5,13 +5,7 @@
 #include <QUuid>
 
 #include "JsonListFile.h"
-
-// A finished quiz of a test whose review the learner has not seen yet.
-struct TestQuiz {
-  QUuid token;  // the learner's only proof of which quiz was theirs
-  qint64 userId = 0;
-  QString bookName;
-};
+#include "TestReview.h"
 
 // The tests this computer's learners have finished and not yet reviewed:
 // the server shows a test's right answers only once the teacher closes it,

@@ -1,6 +1,7 @@
 #include "WebPages.h"
 
 #include "Html.h"
+#include "ServerError.h"
 
 using Html::escape;
 
@@ -12,6 +13,11 @@ QString csrfField(const QByteArray& csrf) {
   return QStringLiteral("<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n")
       .arg(escape(QString::fromLatin1(csrf)));
 }
+
+// Where a test's review will be: the browser keeps the quiz for it.
+const QString kReviewLater = QStringLiteral(
+    "先生がテストを締め切ったあと、このブラウザーで同じ名前で始めると、テストの見直しが"
+    "表示されます。");
 
 QString homeLink() { return QStringLiteral("<p><a href=\"/\">問題集の一覧へ</a></p>\n"); }
 
@@ -132,7 +138,40 @@ QString end(const QString& bookName, const QString& rate, const QList<WebMistake
 QString testEnd(const QString& bookName) {
   QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
   body += QStringLiteral(
-      "<h1>終わりです。お疲れさま。</h1>\n<p>解答を記録しました。結果は先生が公開します。</p>\n");
+              "<h1>終わりです。お疲れさま。</h1>\n<p>解答を記録しました。結果は先生が公開します。"
+              "</p>\n<p>%1</p>\n")
+              .arg(kReviewLater);
+  body += homeLink();
+  return Html::page(bookName, body);
+}
+
+QString testReview(const QString& bookName, const QList<Classroom::ReviewRow>& rows,
+                   const QString& rate, const QString& action, const QByteArray& csrf) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
+  body +=
+      QStringLiteral("<h1>テストの結果: あなたの正解率は %1% でした。</h1>\n").arg(escape(rate));
+  body += QStringLiteral(
+      "<table class=\"review\">\n<thead><tr><th scope=\"col\">問題</th>"
+      "<th scope=\"col\">あなたの答え</th><th scope=\"col\">正誤</th>"
+      "<th scope=\"col\">正解</th><th scope=\"col\">解説</th></tr></thead>\n<tbody>\n");
+  for (const Classroom::ReviewRow& row : rows)
+    body +=
+        QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>\n")
+            .arg(escape(row.question), escape(row.buttons[std::size_t(row.chosenPos - 1)]),
+                 row.right ? QStringLiteral("<span role=\"img\" aria-label=\"正解\">○</span>")
+                           : QStringLiteral("<span role=\"img\" aria-label=\"不正解\">×</span>"),
+                 escape(row.buttons[std::size_t(row.answerPos - 1)]), escape(row.explanation));
+  body += QStringLiteral(
+              "</tbody>\n</table>\n<form method=\"post\" action=\"%1\">\n%2"
+              "<p><button type=\"submit\" class=\"next\" autofocus>次へ</button></p>\n</form>\n")
+              .arg(escape(action), csrfField(csrf));
+  return Html::page(QStringLiteral("テストの見直し:") + bookName, body);
+}
+
+QString testClosed(const QString& bookName) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n").arg(escape(bookName));
+  body += QStringLiteral("<h1>テストは締め切られました</h1>\n<p role=\"alert\">%1</p>\n<p>%2</p>\n")
+              .arg(escape(serverCauseText(ServerCause::TestClosed)), kReviewLater);
   body += homeLink();
   return Html::page(bookName, body);
 }

@@ -28,6 +28,13 @@ QString end(const QString& bookName, const QString& rate, const QList<WebMistake
             const QByteArray& csrf);
 // A test's end: the rate is the teacher's to make known.
 QString testEnd(const QString& bookName);
+// The review of a closed test, as the desktop shows it at the learner's next
+// login: every answered question with the learner's answer, ○ or ×, the
+// right answer and the explanation; `action` goes on to the quiz.
+QString testReview(const QString& bookName, const QList<Classroom::ReviewRow>& rows,
+                   const QString& rate, const QString& action, const QByteArray& csrf);
+// An answer sent after the teacher closed the test.
+QString testClosed(const QString& bookName);
 QString practiceEnd(const QString& bookName, const QString& rate);
 QString error(const QString& title, const QString& message);
 

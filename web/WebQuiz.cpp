@@ -8,6 +8,8 @@
 #include "Html.h"
 #include "Rate.h"
 #include "ServerError.h"
+#include "TestCookie.h"
+#include "TestReview.h"
 #include "TextRules.h"
 #include "WebPages.h"
 
@@ -190,8 +192,10 @@ WebResponse WebQuiz::start(const WebRequest& request) {
   ConnectionPool::Lease lease = pool_.borrow();
   ClassroomClient& client = lease.client();
   Classroom::QuizStart started;
+  qint64 userId = 0;
   try {
-    started = client.startQuiz(client.registerUser(name), book);
+    userId = client.registerUser(name);
+    started = client.startQuiz(userId, book);
   } catch (const ServerError& error) {
     if (error.serverCause() == ServerCause::UnknownBook)
       return page(WebPages::error(QStringLiteral("見つかりません"),
@@ -210,6 +214,8 @@ WebResponse WebQuiz::start(const WebRequest& request) {
   }
   ++session->quizzesStarted;
   session->phase = Phase::Question;
+  session->userId = userId;
+  session->testQuiz = false;
   session->bookName = book;
   // Shown as the server stores it: cut like the user table's 20-byte UserName.
   session->userName = cp932::cut(name, 20);
@@ -217,7 +223,34 @@ WebResponse WebQuiz::start(const WebRequest& request) {
   session->questionCount = started.questionCount;
   session->shown.reset();
   session->mistakes.clear();
-  return redirect(QStringLiteral("/quiz"));
+  WebResponse response = redirect(QStringLiteral("/quiz"));
+  // As the desktop does at login: the closed tests this browser kept for
+  // this name are shown first, once each.
+  session->testReviews.clear();
+  session->testReviewIndex = 0;
+  const QList<TestQuiz> kept = TestCookie::decode(request.testsCookie);
+  QList<TestQuiz> still;
+  bool reachable = true;
+  for (const TestQuiz& test : kept) {
+    // Another learner's at this browser is theirs to review.
+    if (test.userId != userId || !reachable) {
+      still.append(test);
+      continue;
+    }
+    try {
+      const QList<Classroom::ReviewRow> rows = client.review(test.token);
+      if (!rows.isEmpty()) session->testReviews.append({test.bookName, rows});
+    } catch (const ServerError& error) {
+      // Gone from the server (its book taken off): there is nothing to review.
+      if (error.serverCause() == ServerCause::UnknownQuiz) continue;
+      still.append(test);
+      // Not closed yet, or the server out of reach: shown at a later login.
+      reachable = error.serverCause() == ServerCause::TestNotClosed;
+    }
+  }
+  if (still.size() != kept.size()) setTestsCookie(response, still);
+  if (!session->testReviews.isEmpty()) session->phase = Phase::TestReview;
+  return response;
 }
 
 WebResponse WebQuiz::quizPage(const WebRequest& request) {
@@ -227,9 +260,14 @@ WebResponse WebQuiz::quizPage(const WebRequest& request) {
   switch (session->phase) {
     case Phase::NoQuiz:
       return redirect(QStringLiteral("/"));
+    case Phase::TestReview: {
+      const auto& [bookName, rows] = session->testReviews[session->testReviewIndex];
+      return page(WebPages::testReview(bookName, rows, rateOf(reviewRate(rows)),
+                                       QStringLiteral("/next"), session->csrf));
+    }
     case Phase::Question: {
       ConnectionPool::Lease lease = pool_.borrow();
-      return questionOrEnd(*session, lease.client());
+      return questionOrEnd(*session, lease.client(), request);
     }
     case Phase::Feedback:
       if (session->verdict.recordedOnly)
@@ -260,7 +298,8 @@ WebResponse WebQuiz::quizPage(const WebRequest& request) {
   return redirect(QStringLiteral("/"));
 }
 
-WebResponse WebQuiz::questionOrEnd(WebSession& session, ClassroomClient& client) {
+WebResponse WebQuiz::questionOrEnd(WebSession& session, ClassroomClient& client,
+                                   const WebRequest& request) {
   if (const std::optional<Classroom::Question> asked = client.nextQuestion(session.quiz)) {
     if (!session.shown || session.shown->place != asked->place) {
       session.shown = asked;
@@ -269,9 +308,20 @@ WebResponse WebQuiz::questionOrEnd(WebSession& session, ClassroomClient& client)
     return page(WebPages::question(session.bookName, session.userName, *asked,
                                    QStringLiteral("/answer"), session.csrf));
   }
-  session.result = client.finish(session.quiz);
+  try {
+    session.result = client.finish(session.quiz);
+  } catch (const ServerError& error) {
+    // The same name finished this test in another browser first: the
+    // learner's answer, not a server out of reach.
+    if (error.serverCause() != ServerCause::TestTaken) throw;
+    sessions_.end(session.token);
+    return page(WebPages::error(QStringLiteral("エラー"), serverCauseText(error.serverCause())),
+                409);
+  }
   session.phase = Phase::End;
-  const WebResponse response = endPage(session);
+  WebResponse response = endPage(session);
+  // A test's quiz stays with this browser for its review once the test is closed.
+  if (session.testQuiz || session.result.rateHidden) keepTest(response, session, request);
   // Without mistakes to go over, the session ends with the quiz.
   if (session.mistakes.isEmpty()) sessions_.end(session.token);
   return response;
@@ -308,9 +358,18 @@ WebResponse WebQuiz::answer(const WebRequest& request) {
       verdict = lease.client().answer(session->quiz, place, choice, std::clamp(seconds, 0.0, 1e8));
     } catch (const ServerError& error) {
       if (error.serverCause() == ServerCause::NotAsked) return redirect(QStringLiteral("/quiz"));
+      if (error.serverCause() == ServerCause::TestClosed) {
+        // The quiz can go no further; its recorded answers are reviewed at
+        // the name's next login, as a finished test's are.
+        WebResponse closed = page(WebPages::testClosed(session->bookName), 409);
+        keepTest(closed, *session, request);
+        sessions_.end(session->token);
+        return closed;
+      }
       throw;
     }
     session->verdict = verdict;
+    session->testQuiz = session->testQuiz || verdict.recordedOnly;
     // A test's answer has no verdict: it is nobody's mistake to go over yet.
     if (!verdict.recordedOnly && !verdict.right)
       session->mistakes.append(
@@ -333,6 +392,12 @@ WebResponse WebQuiz::next(const WebRequest& request) {
     return page(WebPages::error(QStringLiteral("期限切れ"), kExpired), 403);
   if (session->phase == Phase::Feedback) {
     session->phase = Phase::Question;
+  } else if (session->phase == Phase::TestReview) {
+    ++session->testReviewIndex;
+    if (session->testReviewIndex >= session->testReviews.size()) {
+      session->testReviews.clear();
+      session->phase = Phase::Question;
+    }
   } else if (session->phase == Phase::PracticeFeedback) {
     ++session->practiceIndex;
     session->phase =
@@ -405,6 +470,17 @@ WebResponse WebQuiz::redirect(const QString& location) const {
           QStringLiteral("<p><a href=\"%1\">次のページへ</a></p>\n").arg(Html::escape(location)))
           .toUtf8();
   return response;
+}
+
+void WebQuiz::keepTest(WebResponse& response, const WebSession& session,
+                       const WebRequest& request) const {
+  setTestsCookie(response, TestCookie::added(TestCookie::decode(request.testsCookie),
+                                             {session.quiz, session.userId, session.bookName}));
+}
+
+void WebQuiz::setTestsCookie(WebResponse& response, const QList<TestQuiz>& tests) const {
+  response.headers.append(std::pair<QByteArray, QByteArray>(
+      "Set-Cookie", TestCookie::header(tests, options_.secureCookie)));
 }
 
 void WebQuiz::setCookie(WebResponse& response, const QByteArray& token) const {

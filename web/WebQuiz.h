@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 
+#include "TestReview.h"
 #include "WebRequest.h"
 #include "WebSessions.h"
 
@@ -21,9 +22,10 @@ class ClassroomClient;
 //   GET  /                 the published books
 //   GET  /name?book=NAME   "あなたの名前は？"
 //   POST /start            name, book: registers the name, starts the quiz
-//   GET  /quiz             the quiz where it stands (question, verdict, end, practice)
+//   GET  /quiz             the quiz where it stands (a closed test's review,
+//                          question, verdict, end, practice)
 //   POST /answer           place, choice: records the answer to the question shown
-//   POST /next             leaves the verdict for the next question
+//   POST /next             leaves the verdict or a test's review for what follows
 //   POST /practice         the mistakes once more, stored nowhere
 //   GET  /static/...       the style sheet and the script
 class WebQuiz {
@@ -67,9 +69,13 @@ class WebQuiz {
   WebResponse page(const QString& html, int status = 200) const;
   WebResponse redirect(const QString& location) const;
   void setCookie(WebResponse& response, const QByteArray& token) const;
+  // Adds the session's quiz to the browser's kept tests (TestCookie).
+  void keepTest(WebResponse& response, const WebSession& session, const WebRequest& request) const;
+  void setTestsCookie(WebResponse& response, const QList<TestQuiz>& tests) const;
   void addSecurityHeaders(WebResponse& response) const;
   // The question the server asks now; at the end, the stored result.
-  WebResponse questionOrEnd(WebSession& session, ClassroomClient& client);
+  WebResponse questionOrEnd(WebSession& session, ClassroomClient& client,
+                            const WebRequest& request);
   // The end of the quiz: its rate and mistakes, or only that a test's
   // answers were recorded.
   WebResponse endPage(const WebSession& session) const;

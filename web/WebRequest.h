@@ -13,6 +13,7 @@ struct WebRequest {
   // The query's fields for GET, the form's for POST, in the order sent.
   QList<std::pair<QString, QString>> fields;
   QByteArray sessionCookie;  // the session cookie's value, when sent
+  QByteArray testsCookie;    // the tests kept for their review (TestCookie), when sent
   QString peer;              // the client's address, for the login limit
 
   // The first value of `name`; empty when missing.

@@ -25,7 +25,16 @@ struct WebMistake {
 // One browser's quiz. Its mutex serialises the requests of one browser, so a
 // double click or two tabs are answered one after the other.
 struct WebSession {
-  enum class Phase { NoQuiz, Question, Feedback, End, Practice, PracticeFeedback, PracticeEnd };
+  enum class Phase {
+    NoQuiz,
+    TestReview,  // the reviews of closed tests, shown at login before the quiz
+    Question,
+    Feedback,
+    End,
+    Practice,
+    PracticeFeedback,
+    PracticeEnd
+  };
 
   std::mutex mutex;
   QByteArray token;  // the cookie's value
@@ -36,6 +45,8 @@ struct WebSession {
   Phase phase = Phase::NoQuiz;
   QString bookName;
   QString userName;  // as registered, shown on the quiz's pages
+  qint64 userId = 0;
+  bool testQuiz = false;  // its answers were only recorded: kept for the review
   QUuid quiz;
   int questionCount = 0;
   // The question on screen and when it was first shown, for the seconds taken.
@@ -45,6 +56,9 @@ struct WebSession {
   Classroom::Verdict verdict;
   Classroom::Result result;
   QList<WebMistake> mistakes;
+  // The closed tests' reviews to show before the quiz, and the one on screen.
+  QList<std::pair<QString, QList<Classroom::ReviewRow>>> testReviews;
+  int testReviewIndex = 0;
   // The practice: the mistake on screen, its verdict, and the counts.
   int practiceIndex = 0;
   bool practiceRight = false;

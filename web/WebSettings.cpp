@@ -49,6 +49,8 @@ QStringList readWebSettings(const QStringList& arguments, WebSettings& settings)
     settings.key = ini.value(QStringLiteral("key")).toString();
     settings.plainHttpAllowed = ini.value(QStringLiteral("plain_http"), false).toBool();
     settings.connections = ini.value(QStringLiteral("connections"), settings.connections).toInt();
+    settings.loginsPerMinute =
+        ini.value(QStringLiteral("logins_per_minute"), settings.loginsPerMinute).toInt();
     if (ini.status() != QSettings::NoError)
       problems << QStringLiteral("設定ファイル %1 の書き方が正しくありません。").arg(file);
   }
@@ -70,6 +72,8 @@ QStringList readWebSettings(const QStringList& arguments, WebSettings& settings)
     problems << QStringLiteral("ポート %1 は使えません。").arg(settings.port);
   if (settings.connections < 1 || settings.connections > 100)
     problems << QStringLiteral("connections は 1 から 100 の数にしてください。");
+  if (settings.loginsPerMinute < 1 || settings.loginsPerMinute > 100000)
+    problems << QStringLiteral("logins_per_minute は 1 から 100000 の数にしてください。");
   if (settings.connection.isEmpty())
     problems << QStringLiteral(
         "教室のサーバーへの接続文字列がありません (--connection か設定の "

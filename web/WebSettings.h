@@ -13,7 +13,8 @@
 //   certificate=/etc/korubera/web.crt
 //   key=/etc/korubera/web.key
 //   plain_http=false     ; true allows plain HTTP on an address other than loopback
-//   connections=4        ; learner connections to the classroom server
+//   connections=16       ; learner connections to the classroom server
+//   logins_per_minute=30 ; quizzes started from one client address in a minute
 struct WebSettings {
   QString address = QStringLiteral("127.0.0.1");
   int port = 8080;
@@ -21,7 +22,9 @@ struct WebSettings {
   QString certificate;
   QString key;
   bool plainHttpAllowed = false;
-  int connections = 4;
+  int connections = 16;
+  // A classroom behind one address (a proxy, a school's NAT) needs more.
+  int loginsPerMinute = 30;
 
   bool https() const { return !certificate.isEmpty(); }
 };

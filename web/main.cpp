@@ -2,6 +2,7 @@
 // rules live in the korubera_web library; this maps HTTP onto them.
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -10,6 +11,7 @@
 
 #include "ConnectionPool.h"
 #include "ServerError.h"
+#include "TestCookie.h"
 #include "WebQuiz.h"
 #include "WebSettings.h"
 
@@ -17,9 +19,12 @@ namespace {
 
 // Bodies larger than any form of the quiz are refused before they are read.
 constexpr std::size_t kMaxBody = 16 * 1024;
-// Requests are served by this many threads, so one slow request (a slow
-// client, a slow server call) never stalls the others.
-constexpr std::size_t kThreads = 32;
+// Connections are served by this many threads, so one slow request (a slow
+// client, a slow server call) never stalls the others. A kept-alive
+// connection holds its thread between a browser's requests (up to the
+// keep-alive time), so there are more threads than a school's browsers keep
+// connections open at once; a waiting thread costs little but its stack.
+constexpr std::size_t kThreads = 256;
 
 QByteArray cookieValue(const std::string& header, const QByteArray& name) {
   for (const QByteArray& part : QByteArray::fromStdString(header).split(';')) {
@@ -40,7 +45,9 @@ WebRequest toWebRequest(const httplib::Request& req) {
       request.fields.append({QString::fromUtf8(QByteArray::fromStdString(key)),
                              QString::fromUtf8(QByteArray::fromStdString(value))});
   }
-  request.sessionCookie = cookieValue(req.get_header_value("Cookie"), WebQuiz::kSessionCookie);
+  const std::string cookies = req.get_header_value("Cookie");
+  request.sessionCookie = cookieValue(cookies, WebQuiz::kSessionCookie);
+  request.testsCookie = cookieValue(cookies, TestCookie::kName);
   request.peer = QString::fromStdString(req.remote_addr);
   return request;
 }
@@ -83,6 +90,7 @@ int main(int argc, char** argv) {
   }
   WebQuiz::Options options;
   options.secureCookie = settings.https();
+  options.loginsPerMinute = settings.loginsPerMinute;
   WebQuiz quiz(*pool, options);
 
   std::unique_ptr<httplib::Server> server;
@@ -103,6 +111,19 @@ int main(int argc, char** argv) {
   server->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   server->set_payload_max_length(kMaxBody);
   server->set_keep_alive_timeout(2);
+  // A page goes out in more than one write: without this, Nagle's rule
+  // holds its last part until the browser's delayed acknowledgement, some
+  // 40 ms later.
+  server->set_tcp_nodelay(true);
+  // A browser keeps its connection for the whole quiz instead of opening a
+  // new one every few requests (the library's default is 5).
+  server->set_keep_alive_max_count(1000);
+  // The listening socket, to give it a longer queue of new connections.
+  int listening = -1;
+  server->set_socket_options([&listening](int socket) {
+    httplib::default_socket_options(socket);
+    listening = socket;
+  });
   server->set_read_timeout(5);
   server->set_write_timeout(5);
 
@@ -134,6 +155,11 @@ int main(int argc, char** argv) {
         << '\n';
     return 1;
   }
+  // The library listens with a queue of 5 new connections: a class opening
+  // its pages at the same instant overflows it, and each connection dropped
+  // from it waits a second for the browser to try again. Listening again
+  // sets the longer queue.
+  if (listening >= 0) ::listen(listening, SOMAXCONN);
   err << "korubera-web: " << (settings.https() ? "https://" : "http://") << settings.address << ':'
       << settings.port << '\n';
   err.flush();

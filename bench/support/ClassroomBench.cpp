@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -92,10 +92,10 @@ void serverLearner(const QString& connection, const QString& name, const Schedul
   --figures.running;
 }
 
-AnswerTimes runClass(
-    const char* label, Learner learner, const QString& target, const QString& prefix, int learners,
-    std::chrono::milliseconds startEvery, std::chrono::milliseconds slot, bool spread,
-    const std::function<void(const QString&, int, Clock::time_point)>& answerSent) {
+Summary runClass(const char* label, Learner learner, const QString& target, const QString& prefix,
+                 int learners, std::chrono::milliseconds startEvery, std::chrono::milliseconds slot,
+                 bool spread,
+                 const std::function<void(const QString&, int, Clock::time_point)>& answerSent) {
   Figures figures;
   figures.answerSent = answerSent;
   const auto begin = Clock::now() + std::chrono::milliseconds(500);
@@ -116,18 +116,19 @@ AnswerTimes runClass(
   // burst; for a class spread over time, results over the whole run.
   const double finishSpan =
       startEvery.count() == 0 && !spread ? figures.finish.percentile(1.0) / 1000.0 : seconds;
+  Summary summary{figures.answer.percentile(0.5), figures.answer.percentile(0.99),
+                  figures.failures.load()};
   std::printf(
       "%-20s answer round trip median %7.3f ms  p99 %7.3f ms  max %8.3f ms (%zu answers)\n"
       "%-20s   without the first   median %7.3f ms  p99 %7.3f ms\n"
       "%-20s storing a result  median %7.3f ms  p99 %7.3f ms; %7.1f results/s;"
       " %d at most at once; %d failed\n",
-      label, figures.answer.percentile(0.5), figures.answer.percentile(0.99),
-      figures.answer.percentile(1.0), figures.answer.count(), "", figures.later.percentile(0.5),
-      figures.later.percentile(0.99), "", figures.finish.percentile(0.5),
-      figures.finish.percentile(0.99), figures.finish.count() / finishSpan,
-      figures.mostRunning.load(), figures.failures.load());
+      label, summary.answerMedian, summary.answerP99, figures.answer.percentile(1.0),
+      figures.answer.count(), "", figures.later.percentile(0.5), figures.later.percentile(0.99), "",
+      figures.finish.percentile(0.5), figures.finish.percentile(0.99),
+      figures.finish.count() / finishSpan, figures.mostRunning.load(), summary.failures);
   std::fflush(stdout);
-  return {figures.answer.percentile(0.5), figures.answer.percentile(0.99)};
+  return summary;
 }
 
 QList<BookRow> benchBook() {
@@ -182,23 +183,26 @@ int runScript(const QStringList& args, int maxConnections, bool sync) {
 
 }  // namespace
 
-Cluster::Cluster(int maxConnections, bool sync) : folder_(state_.filePath(QStringLiteral("pg"))) {
-  if (runScript({QStringLiteral("start"), folder_}, maxConnections, sync) != 0) return;
-  QFile portFile(folder_ + QStringLiteral("/port"));
-  portFile.open(QIODevice::ReadOnly);
-  port_ = QString::fromLatin1(portFile.readAll()).trimmed();
-  started_ = true;
+struct Cluster::State {
+  QTemporaryDir folder;
+  QString stateFolder() const { return folder.filePath(QStringLiteral("pg")); }
+};
+
+Cluster::Cluster(bool sync, int maxConnections) : state_(std::make_unique<State>()) {
+  started_ = runScript({QStringLiteral("start"), state_->stateFolder()}, maxConnections, sync) == 0;
+  QFile portFile(state_->stateFolder() + QStringLiteral("/port"));
+  if (started_ && portFile.open(QIODevice::ReadOnly))
+    port_ = QString::fromLatin1(portFile.readAll()).trimmed();
+  std::printf("server writes synced to disk: %s\n", sync ? "yes" : "no (--no-sync)");
 }
 
-Cluster::~Cluster() {
-  if (started_) runScript({QStringLiteral("destroy"), folder_}, 0, false);
-}
+Cluster::~Cluster() { runScript({QStringLiteral("destroy"), state_->stateFolder()}, 0, false); }
 
 QString Cluster::connection(const QString& database, const QString& user) const {
   return QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3").arg(port_, database, user);
 }
 
-void Cluster::prepareClass(const QString& database) const {
+void Cluster::prepare(const QString& database) const {
   PgConnection(connection(QStringLiteral("postgres"), QStringLiteral("postgres")))
       .exec(QStringLiteral("CREATE DATABASE %1").arg(database).toUtf8().constData());
   PgConnection admin(connection(database, QStringLiteral("postgres")));
@@ -207,8 +211,14 @@ void Cluster::prepareClass(const QString& database) const {
       "DO $$ BEGIN"
       " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'bench_pc') THEN"
       "  CREATE ROLE bench_pc LOGIN IN ROLE korubera_learner;"
+      "  CREATE ROLE bench_web LOGIN IN ROLE korubera_learner;"
       "  CREATE ROLE bench_teacher LOGIN IN ROLE korubera_teacher;"
       " END IF; END $$");
+  // A thousand new names through one login within the hour is the
+  // benchmark's own doing: the set-up raises the limits as a school would.
+  admin.exec(
+      "UPDATE korubera.limits SET value = 100000 WHERE name IN"
+      " ('users_per_login_per_hour', 'quizzes_per_login_per_hour', 'unfinished_per_login')");
   ClassroomClient(connection(database, QStringLiteral("bench_teacher")))
       .publishBook(kBook, benchBook());
 }

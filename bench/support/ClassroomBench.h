@@ -1,20 +1,12 @@
 #pragma once
 
-// A class of learners on the classroom server, for the benchmarks that
-// measure it: each learner a thread with a connection of its own, a
-// PostgreSQL cluster of the benchmark's own (tests/server/pg_cluster.sh) in
-// a temporary folder, and the checks that every answer and result is on the
-// server once.
-
 #include <QList>
 #include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <random>
 #include <vector>
 
 #include "ClassroomClient.h"
@@ -22,6 +14,10 @@
 class PgConnection;
 class QRandomGenerator;
 
+// What the classroom benchmarks share: their own PostgreSQL cluster, the
+// published 50-question book, a class of learner threads on a schedule, the
+// desktop client's learner, and the check that the server holds every
+// answer and result once.
 namespace ClassroomBench {
 
 using Clock = std::chrono::steady_clock;
@@ -67,49 +63,54 @@ struct Figures {
   void entered();
 };
 
-using Learner = void (*)(const QString& target, const QString& name, const Schedule&, Figures&);
+// The answer round trip's figures of a class, as runClass printed them.
+struct Summary {
+  double answerMedian = 0;
+  double answerP99 = 0;
+  int failures = 0;
+};
 
-// A learner on the server, as the quiz window runs it: register, start,
-// answer every question with a random button, finish.
+// A learner: `target` says where (a connection string, a folder, an address).
+using Learner = void (*)(const QString& target, const QString& name, const Schedule& schedule,
+                         Figures& figures);
+
+// A learner on the server through the desktop's client (ClassroomClient),
+// with a connection of its own, as the quiz window runs it.
 void serverLearner(const QString& connection, const QString& name, const Schedule& schedule,
                    Figures& figures);
 
-struct AnswerTimes {
-  double median = 0;
-  double p99 = 0;
-};
-
 // Runs `learners` learners, the i-th starting `startEvery` after the one
-// before; prints the figures and returns the answer round trip's. A hook set
-// in `answerSent` sees every answer.
-AnswerTimes runClass(
+// before; prints the figures under `label`. A hook set in `answerSent` sees
+// every answer.
+Summary runClass(
     const char* label, Learner learner, const QString& target, const QString& prefix, int learners,
     std::chrono::milliseconds startEvery, std::chrono::milliseconds slot, bool spread,
     const std::function<void(const QString&, int, Clock::time_point)>& answerSent = {});
 
 QList<Classroom::BookRow> benchBook();
 
-// Every quiz has its 50 answers and exactly one result; nothing twice.
+// Every quiz has its 50 answers and exactly one result, nothing twice, each
+// rate computed from the answers; `quizzes` in all. Prints what it found.
 bool checkServer(PgConnection& admin, int quizzes);
 
-// The benchmark's own PostgreSQL, removed when this goes.
+// A PostgreSQL cluster of the benchmark's own (tests/server/pg_cluster.sh)
+// in a temporary folder on the loopback, removed when this is destroyed.
 class Cluster {
  public:
-  // `sync`: every commit synced to disk, as on a real server.
-  Cluster(int maxConnections, bool sync);
+  // Writes synced to disk (fsync, full_page_writes) unless `sync` is false.
+  Cluster(bool sync, int maxConnections = 250);
   ~Cluster();
   bool started() const { return started_; }
-
   QString connection(const QString& database, const QString& user) const;
-  // A database with the schema, the logins bench_pc (learners) and
-  // bench_teacher, and the book kBook published.
-  void prepareClass(const QString& database) const;
+  // A new database with the schema, the logins bench_pc (learner) and
+  // bench_teacher, and the benchmark's book published.
+  void prepare(const QString& database) const;
 
  private:
-  QTemporaryDir state_;
-  QString folder_;
-  QString port_;
+  struct State;
+  std::unique_ptr<State> state_;
   bool started_ = false;
+  QString port_;
 };
 
 }  // namespace ClassroomBench

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "TestCookie.h"
+
 WebResponse WebBrowser::get(const QString& path, const QList<std::pair<QString, QString>>& query) {
   WebRequest request;
   request.method = "GET";
@@ -33,12 +35,17 @@ WebResponse WebBrowser::postAndFollow(const QString& path,
 
 WebResponse WebBrowser::send(WebRequest request) {
   request.sessionCookie = cookie_;
+  request.testsCookie = testsCookie_;
   request.peer = peer_;
   WebResponse response = quiz_.handle(request);
   for (const auto& [name, value] : response.headers) {
     if (name != "Set-Cookie") continue;
     const QByteArray pair = value.split(';').first();
-    cookie_ = pair.mid(pair.indexOf('=') + 1);
+    const QByteArray cookieName = pair.left(pair.indexOf('='));
+    const QByteArray cookieValue = pair.mid(pair.indexOf('=') + 1);
+    if (cookieName == WebQuiz::kSessionCookie) cookie_ = cookieValue;
+    if (cookieName == TestCookie::kName)
+      testsCookie_ = value.contains("Max-Age=0") ? QByteArray() : cookieValue;
   }
   if (response.status != 303) {
     html_ = QString::fromUtf8(response.body);

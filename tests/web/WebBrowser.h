@@ -23,6 +23,9 @@ class WebBrowser {
   const QString& html() const { return html_; }
   QByteArray csrf() const { return csrf_; }
   QByteArray cookie() const { return cookie_; }
+  // The tests kept for their review, as a browser keeps that cookie.
+  QByteArray testsCookie() const { return testsCookie_; }
+  void setTestsCookie(const QByteArray& value) { testsCookie_ = value; }
 
  private:
   WebResponse send(WebRequest request);
@@ -30,6 +33,7 @@ class WebBrowser {
   WebQuiz& quiz_;
   QString peer_;
   QByteArray cookie_;
+  QByteArray testsCookie_;
   QByteArray csrf_;
   QString html_;
 };

@@ -1,5 +1,6 @@
 // A whole web quiz in a real Chromium (Debian's), by mouse, by keys and with
-// JavaScript off, with axe-core on every page: browser-quiz.cjs drives it
+// JavaScript off, and a test reviewed once the teacher has closed it, with
+// axe-core on every page: browser-quiz.cjs drives it
 // through the DevTools protocol with puppeteer-core, which this test installs
 // with npm into the build tree the first time.
 #include <gtest/gtest.h>
@@ -41,11 +42,29 @@ bool npmModulesReady(const QString& folder) {
   return true;
 }
 
+// Runs one step of browser-quiz.cjs against `base`; true when it passed.
+bool runBrowser(const QString& base, const QString& profile, const QString& step) {
+  QProcess node;
+  node.setProcessChannelMode(QProcess::MergedChannels);
+  node.start(
+      QStringLiteral("node"),
+      {QStringLiteral(KORUBERA_BROWSER_SCRIPT), base, QStringLiteral(KORUBERA_NPM_DIR),
+       QStringLiteral(KORUBERA_CHROMIUM), profile, step, QStringLiteral(KORUBERA_SCREENSHOTS)});
+  if (!node.waitForStarted(5000)) return false;
+  const bool finished = node.waitForFinished(150000);
+  if (!finished) node.kill();
+  const std::string output = node.readAll().toStdString();
+  std::cout << output;
+  EXPECT_TRUE(finished) << step.toStdString();
+  EXPECT_EQ(node.exitCode(), 0) << step.toStdString() << ": " << output;
+  return finished && node.exitCode() == 0;
+}
+
 }  // namespace
 
 class WebChromium : public ServerTest {};
 
-TEST_F(WebChromium, WholeQuizByMouseByKeysAndWithoutScriptPassesAxeOnEveryPage) {
+TEST_F(WebChromium, WholeQuizByMouseByKeysAndWithoutScriptAndATestsReviewPassAxeOnEveryPage) {
   ASSERT_TRUE(QFileInfo(QStringLiteral(KORUBERA_CHROMIUM)).isExecutable())
       << "Debian's chromium is needed (scripts/install-deps.sh installs it)";
   ASSERT_TRUE(npmModulesReady(QStringLiteral(KORUBERA_NPM_DIR)));
@@ -56,7 +75,10 @@ TEST_F(WebChromium, WholeQuizByMouseByKeysAndWithoutScriptPassesAxeOnEveryPage) 
         {i, QStringLiteral("問題 %1 の文。長い文でも画面の幅に収まって折り返されます。").arg(i),
          QStringLiteral("正しい答え %1").arg(i), QStringLiteral("違う答え A%1").arg(i),
          QStringLiteral("違う答え B%1").arg(i), QStringLiteral("解説 %1").arg(i)});
-  ClassroomClient(teacher_).publishBook(QStringLiteral("理科"), rows);
+  ClassroomClient teacher(teacher_);
+  teacher.publishBook(QStringLiteral("理科"), rows);
+  teacher.publishBook(QStringLiteral("小テスト"), rows.mid(0, 2));
+  ASSERT_TRUE(teacher.openTest(QStringLiteral("小テスト")));
 
   const int port = freePort();
   QProcess service;
@@ -69,25 +91,17 @@ TEST_F(WebChromium, WholeQuizByMouseByKeysAndWithoutScriptPassesAxeOnEveryPage) 
   while (!said.contains("http://") && service.waitForReadyRead(20000)) said += service.readAll();
   ASSERT_TRUE(said.contains("http://127.0.0.1:")) << said.toStdString();
 
-  QTemporaryDir profile;  // a new, empty Chromium profile
+  // A new, empty Chromium profile; the second step finds the cookies the first left.
+  QTemporaryDir profile;
   ASSERT_TRUE(profile.isValid());
-  QProcess node;
-  node.setProcessChannelMode(QProcess::MergedChannels);
-  node.start(
-      QStringLiteral("node"),
-      {QStringLiteral(KORUBERA_BROWSER_SCRIPT), QStringLiteral("http://127.0.0.1:%1").arg(port),
-       QStringLiteral(KORUBERA_NPM_DIR), QStringLiteral(KORUBERA_CHROMIUM), profile.path()});
-  ASSERT_TRUE(node.waitForStarted(5000));
-  const bool finished = node.waitForFinished(150000);
-  const std::string output = node.readAll().toStdString();
-  std::cout << output;
-  EXPECT_TRUE(finished);
-  EXPECT_EQ(node.exitCode(), 0) << output;
-  if (!finished) node.kill();
+  const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  EXPECT_TRUE(runBrowser(base, profile.path(), QStringLiteral("quiz")));
+  teacher.closeTest(QStringLiteral("小テスト"));
+  EXPECT_TRUE(runBrowser(base, profile.path(), QStringLiteral("review")));
 
   // The teacher sees the three quizzes; the practices stored nothing.
-  EXPECT_EQ(ClassroomClient(teacher_).results(QStringLiteral("理科"), ResultOrder::ByRate).size(),
-            3);
+  EXPECT_EQ(teacher.results(QStringLiteral("理科"), ResultOrder::ByRate).size(), 3);
+  EXPECT_EQ(teacher.results(QStringLiteral("小テスト"), ResultOrder::ByRate).size(), 1);
 
   service.terminate();
   EXPECT_TRUE(service.waitForFinished(10000));

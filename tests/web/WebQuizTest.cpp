@@ -12,7 +12,9 @@
 #include "Html.h"
 #include "LiveClassHelpers.h"
 #include "LiveClassListener.h"
+#include "PgConnection.h"
 #include "TestCluster.h"
+#include "TestCookie.h"
 #include "WebBrowser.h"
 #include "WebQuiz.h"
 
@@ -512,4 +514,163 @@ TEST_F(WebQuizTest, TheTeachersLiveViewFollowsABrowsersAnswersAndFinish) {
   ASSERT_GE(runUntil([&] { return learner().finished; }), 0) << browser.html().toStdString();
   EXPECT_EQ(learner().rate, std::optional(50.0));
   EXPECT_EQ(listener.state().answerCount(), 2);
+}
+
+// The teacher closes the test between two answers: the learner is told so in
+// the desktop's words, with a 4xx code, not that the server is away.
+TEST_F(WebQuizTest, AnAnswerAfterTheTestIsClosedGetsItsOwnPage) {
+  publish(QStringLiteral("理科"), uniqueBook(3));
+  ClassroomClient teacher(teacher_);
+  ASSERT_TRUE(teacher.openTest(QStringLiteral("理科")));
+  WebBrowser browser(*quiz_);
+  login(browser, QStringLiteral("理科"), QStringLiteral("花子"));
+  browser.postAndFollow(QStringLiteral("/answer"),
+                        {{QStringLiteral("place"), QStringLiteral("1")},
+                         {QStringLiteral("choice"), QStringLiteral("1")}});
+  browser.postAndFollow(QStringLiteral("/next"), {});
+  teacher.closeTest(QStringLiteral("理科"));
+
+  const WebResponse closed =
+      browser.post(QStringLiteral("/answer"), {{QStringLiteral("place"), QStringLiteral("2")},
+                                               {QStringLiteral("choice"), QStringLiteral("1")}});
+  EXPECT_EQ(closed.status, 409);
+  EXPECT_TRUE(browser.html().contains(
+      QStringLiteral("テストは締め切られました。この解答は記録されません。")))
+      << browser.html().toStdString();
+  EXPECT_FALSE(browser.html().contains(QStringLiteral("つながりません")));
+  // The answer recorded before stays the only one; the quiz is over.
+  EXPECT_EQ(recorded(QStringLiteral("理科")).size(), 1);
+  EXPECT_EQ(browser.get(QStringLiteral("/quiz")).header("Location"), "/");
+  // Its recorded answer is kept for the review.
+  EXPECT_EQ(TestCookie::decode(browser.testsCookie()).size(), 1);
+}
+
+// As on the desktop: a finished test is reviewed at the same name's next
+// login in the same browser, once the teacher has closed it, and never
+// before; another name at that browser or a made-up token sees nothing.
+TEST_F(WebQuizTest, AClosedTestIsReviewedAtTheSameNamesNextLoginAndNeverBefore) {
+  const QList<BookRow> rows = uniqueBook(3);
+  publish(QStringLiteral("理科"), rows);
+  publish(QStringLiteral("算数"), {{1, QStringLiteral("1+1"), QStringLiteral("2"),
+                                    QStringLiteral("3"), QStringLiteral("4"), QString()}});
+  ClassroomClient teacher(teacher_);
+  ASSERT_TRUE(teacher.openTest(QStringLiteral("理科")));
+
+  WebBrowser browser(*quiz_);
+  login(browser, QStringLiteral("理科"), QStringLiteral("花子"));
+  for (int i = 0; i < 3; ++i) {
+    const int right = buttonOf(browser.html(), rows[i].correct);
+    ASSERT_GE(right, 1) << browser.html().toStdString();
+    browser.postAndFollow(
+        QStringLiteral("/answer"),
+        {{QStringLiteral("place"), QString::number(i + 1)},
+         {QStringLiteral("choice"), QString::number(i == 1 ? right % 3 + 1 : right)}});
+    browser.postAndFollow(QStringLiteral("/next"), {});
+  }
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("テストの見直しが表示されます")))
+      << browser.html().toStdString();
+  const QList<TestQuiz> kept = TestCookie::decode(browser.testsCookie());
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(kept[0].bookName, QStringLiteral("理科"));
+
+  const auto holdsNoKey = [&](const QString& page) {
+    for (const BookRow& row : rows) {
+      EXPECT_FALSE(page.contains(row.correct)) << page.toStdString();
+      EXPECT_FALSE(page.contains(row.explanation)) << page.toStdString();
+    }
+    EXPECT_FALSE(page.contains(QStringLiteral("テストの結果"))) << page.toStdString();
+  };
+  const auto startsWithQuestion = [&](WebBrowser& at, const QString& name) {
+    login(at, QStringLiteral("算数"), name);
+    EXPECT_TRUE(at.html().contains(QStringLiteral("1 / 1"))) << at.html().toStdString();
+    holdsNoKey(at.html());
+  };
+
+  // Before the test is closed the same name goes straight to its quiz, and
+  // the token stays kept.
+  startsWithQuestion(browser, QStringLiteral("花子"));
+  EXPECT_EQ(TestCookie::decode(browser.testsCookie()).size(), 1);
+  // A made-up token of the same learner finds nothing and is dropped.
+  WebBrowser forger(*quiz_, QStringLiteral("192.0.2.9"));
+  forger.setTestsCookie(
+      TestCookie::encode({{QUuid::createUuid(), kept[0].userId, QStringLiteral("理科")}}));
+  startsWithQuestion(forger, QStringLiteral("花子"));
+  EXPECT_TRUE(forger.testsCookie().isEmpty());
+
+  teacher.closeTest(QStringLiteral("理科"));
+  // Another learner at the same browser: not theirs.
+  startsWithQuestion(browser, QStringLiteral("次郎"));
+  EXPECT_EQ(TestCookie::decode(browser.testsCookie()).size(), 1);
+
+  login(browser, QStringLiteral("算数"), QStringLiteral("花子"));
+  const QString review = browser.html();
+  EXPECT_TRUE(review.contains(QStringLiteral("<title>テストの見直し:理科</title>")));
+  EXPECT_TRUE(review.contains(QStringLiteral("テストの結果: あなたの正解率は 66.7% でした。")))
+      << review.toStdString();
+  for (const BookRow& row : rows) {
+    EXPECT_TRUE(review.contains(Html::escape(row.question)));
+    EXPECT_TRUE(review.contains(Html::escape(row.correct)));
+    EXPECT_TRUE(review.contains(Html::escape(row.explanation)));
+  }
+  EXPECT_EQ(review.count(QStringLiteral(">○</span>")), 2);
+  EXPECT_EQ(review.count(QStringLiteral(">×</span>")), 1);
+  // A reload shows it again; "次へ" goes on to the quiz, and it is shown once.
+  browser.get(QStringLiteral("/quiz"));
+  EXPECT_EQ(browser.html(), review);
+  EXPECT_TRUE(browser.testsCookie().isEmpty());
+  browser.postAndFollow(QStringLiteral("/next"), {});
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("1 / 1"))) << browser.html().toStdString();
+  startsWithQuestion(browser, QStringLiteral("花子"));
+}
+
+// The review comes only through the learner's functions: the service's
+// login may run those (and read the schema's version) and nothing else, and
+// reads no table.
+TEST_F(WebQuizTest, TheServicesLoginReachesOnlyTheLearnersFunctions) {
+  PgConnection admin(admin_);
+  const QString login = learner_.section(QStringLiteral("user="), 1).section(u' ', 0, 0);
+  const PgResult functions = admin.exec(
+      "SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+      " WHERE n.nspname LIKE 'korubera%' AND has_function_privilege($1, p.oid, 'EXECUTE')"
+      " ORDER BY 1",
+      {pgText(login)});
+  QStringList names;
+  for (int row = 0; row < functions.rows(); ++row) names << functions.text(row, 0);
+  EXPECT_EQ(names, (QStringList{"answer", "finish", "list_books", "next_question", "register_user",
+                                "schema_version", "start_quiz", "test_review"}));
+  const PgResult tables = admin.exec(
+      "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace,"
+      " unnest(ARRAY['SELECT','INSERT','UPDATE','DELETE','TRUNCATE','REFERENCES','TRIGGER']) p"
+      " WHERE n.nspname LIKE 'korubera%' AND c.relkind IN ('r', 'v', 'm', 'S')"
+      " AND has_table_privilege($1, c.oid, p)",
+      {pgText(login)});
+  EXPECT_EQ(tables.text(0, 0), QStringLiteral("0"));
+}
+
+// Two browsers take the same test under one name: the first to finish
+// stores it; the other is told the name took the test, not that the server
+// is away.
+TEST_F(WebQuizTest, TheSecondFinishOfOneNamesTestIsToldTheTestWasTaken) {
+  publish(QStringLiteral("理科"), uniqueBook(2));
+  ASSERT_TRUE(ClassroomClient(teacher_).openTest(QStringLiteral("理科")));
+  WebBrowser first(*quiz_, QStringLiteral("192.0.2.21"));
+  WebBrowser second(*quiz_, QStringLiteral("192.0.2.22"));
+  login(first, QStringLiteral("理科"), QStringLiteral("花子"));
+  login(second, QStringLiteral("理科"), QStringLiteral("花子"));
+  QList<WebResponse> ends;
+  for (WebBrowser* browser : {&first, &second}) {
+    for (int place = 1; place <= 2; ++place) {
+      browser->postAndFollow(QStringLiteral("/answer"),
+                             {{QStringLiteral("place"), QString::number(place)},
+                              {QStringLiteral("choice"), QStringLiteral("1")}});
+      ends.append(browser->postAndFollow(QStringLiteral("/next"), {}));
+    }
+  }
+  EXPECT_EQ(ends[1].status, 200);
+  EXPECT_EQ(ends[3].status, 409);
+  EXPECT_TRUE(
+      second.html().contains(QStringLiteral("この名前では、このテストをすでに受けています。")))
+      << second.html().toStdString();
+  EXPECT_EQ(ClassroomClient(teacher_).results(QStringLiteral("理科"), ResultOrder::ByRate).size(),
+            1);
 }

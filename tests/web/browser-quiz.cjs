@@ -3,11 +3,18 @@
 // JavaScript off. Every page is checked with axe-core's WCAG 2.2 A/AA rules,
 // for sideways scrolling and for lang="ja"; any violation, script error or
 // content security policy report fails the run.
-//   node browser-quiz.cjs BASE_URL NPM_FOLDER CHROMIUM USER_DATA_DIR
+//
+// The "quiz" step also takes the book "小テスト", given as a test, by mouse,
+// and leaves screenshots of a question page and of a verdict page at a
+// phone's width (390 x 844) and on a PC screen (1280 x 800) in SHOT_FOLDER.
+// The "review" step, run with the same profile after the teacher has closed
+// that test, logs in with the test's name and finds the test's review first.
+//   node browser-quiz.cjs BASE_URL NPM_FOLDER CHROMIUM USER_DATA_DIR quiz|review [SHOT_FOLDER]
 "use strict";
 const path = require("path");
 const fs = require("fs");
-const [, , base, npmDir, chromium, userDataDir] = process.argv;
+const [, , base, npmDir, chromium, userDataDir, step = "quiz", shotDir] = process.argv;
+const testName = "ブラウザ 試験";
 const puppeteer = require(path.join(npmDir, "node_modules", "puppeteer-core"));
 const axeSource = fs.readFileSync(path.join(npmDir, "node_modules", "axe-core", "axe.min.js"), "utf8");
 
@@ -38,21 +45,37 @@ async function act(page, action) {
 
 async function text(page) { return page.evaluate(() => document.body.innerText); }
 
+// The page as a phone and a PC show it, then back to the mode's own size.
+async function screenshots(page, name, viewport) {
+  if (!shotDir) return;
+  fs.mkdirSync(shotDir, { recursive: true });
+  for (const [device, size] of [["phone", { width: 390, height: 844 }], ["pc", { width: 1280, height: 800 }]]) {
+    await page.setViewport(size);
+    await page.screenshot({ path: path.join(shotDir, `${name}-${device}.png`), fullPage: true });
+  }
+  await page.setViewport(viewport);
+}
+
 async function takeQuiz(browser, mode) {
   const byKeys = mode === "keys";
   const scripts = mode !== "no-script";
+  const test = mode === "test";
+  let shotQuestion = mode === "mouse";
+  let shotVerdict = mode === "mouse";
   const page = await browser.newPage();
   page.on("pageerror", (error) => problems.push(`${mode}: script error ${error.message}`));
   page.on("console", (message) => {
     if (message.type() === "error") problems.push(`${mode}: console: ${message.text()}`);
   });
   await page.setJavaScriptEnabled(scripts);
-  await page.setViewport(byKeys ? { width: 1280, height: 800 } : { width: 360, height: 740 });
+  const viewport = byKeys ? { width: 1280, height: 800 } : { width: 360, height: 740 };
+  await page.setViewport(viewport);
   await page.goto(base + "/", { waitUntil: "load" });
   await audit(page, mode, scripts);
-  await act(page, () => page.click("ul.books a"));
+  await act(page, () => page.click(test ? "ul.books a[href$='%E5%B0%8F%E3%83%86%E3%82%B9%E3%83%88']"
+                                        : "ul.books a[href$='%E7%90%86%E7%A7%91']"));
   await audit(page, mode, scripts);
-  await page.type("#name", `ブラウザ ${mode}`);
+  await page.type("#name", test ? testName : `ブラウザ ${mode}`);
   await act(page, () => (byKeys ? page.keyboard.press("Enter") : page.click("form button")));
 
   for (let step = 0; step < 50; ++step) {
@@ -62,9 +85,15 @@ async function takeQuiz(browser, mode) {
       if (!(await page.$("form[action='/practice'] button"))) break;
       await act(page, () => (byKeys ? page.keyboard.press("Enter") : page.click("form[action='/practice'] button")));
     } else if (await page.$("button.answer")) {
+      if (shotQuestion) await screenshots(page, "question", viewport);
+      shotQuestion = false;
       await act(page, () => (byKeys ? page.keyboard.press("1") : page.click("button.answer")));
     } else if (await page.$("button.next")) {
-      if (!/正解で～す。|残念！/.test(shown)) problems.push(`${mode}: a verdict page without its verdict`);
+      if (!(test ? /解答を記録しました。/ : /正解で～す。|残念！/).test(shown))
+        problems.push(`${mode}: a verdict page without its verdict`);
+      if (test && /正解で～す。|残念！|正解は/.test(shown)) problems.push(`${mode}: a test's verdict told`);
+      if (shotVerdict) await screenshots(page, "verdict", viewport);
+      shotVerdict = false;
       await act(page, () => (byKeys ? page.keyboard.press(step % 2 ? "Enter" : " ") : page.click("button.next")));
     } else {
       break;
@@ -72,6 +101,24 @@ async function takeQuiz(browser, mode) {
   }
   const last = await text(page);
   if (!/終わりです/.test(last)) problems.push(`${mode}: the quiz did not reach its end: ${last}`);
+  await page.close();
+}
+
+// The same name at the same browser, after the test was closed: its review
+// comes first, then "次へ" goes on to the quiz.
+async function review(browser) {
+  const page = await browser.newPage();
+  page.on("pageerror", (error) => problems.push(`review: script error ${error.message}`));
+  await page.setViewport({ width: 360, height: 740 });
+  await page.goto(base + "/name?book=" + encodeURIComponent("理科"), { waitUntil: "load" });
+  await page.type("#name", testName);
+  await act(page, () => page.click("form button"));
+  const shown = await text(page);
+  if (!shown.includes("テストの結果: あなたの正解率は")) problems.push(`review: no review: ${shown}`);
+  await audit(page, "review", true);
+  await screenshots(page, "test-review", { width: 360, height: 740 });
+  await act(page, () => page.click("button.next"));
+  if (!(await page.$("button.answer"))) problems.push(`review: "次へ" did not go on to the quiz`);
   await page.close();
 }
 
@@ -84,7 +131,8 @@ async function takeQuiz(browser, mode) {
            "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
   try {
-    for (const mode of ["mouse", "keys", "no-script"]) await takeQuiz(browser, mode);
+    if (step === "review") await review(browser);
+    else for (const mode of ["mouse", "keys", "no-script", "test"]) await takeQuiz(browser, mode);
   } finally {
     await browser.close();
   }
