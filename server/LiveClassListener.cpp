@@ -97,9 +97,19 @@ LiveClassListener::LiveClassListener(QString connectionString, QString bookName,
       since_(std::move(since)) {
   retry_.setSingleShot(true);
   connect(&retry_, &QTimer::timeout, this, &LiveClassListener::connectAndRead);
+  watch_.setSingleShot(true);
+  connect(&watch_, &QTimer::timeout, this, &LiveClassListener::renewWatch);
 }
 
-LiveClassListener::~LiveClassListener() = default;
+LiveClassListener::~LiveClassListener() {
+  if (!connection_) return;
+  try {
+    connection_->exec("SELECT korubera_api.unwatch_live($1)",
+                      {pgText(watcher_.toString(QUuid::WithoutBraces))});
+  } catch (const ServerError&) {
+    // The watch ends by itself when it is not renewed.
+  }
+}
 
 void LiveClassListener::start() { connectAndRead(); }
 
@@ -115,6 +125,8 @@ void LiveClassListener::connectAndRead() {
     ServerSchema::requireKnownVersion(*fresh);
     // Listening before reading: what is recorded meanwhile is announced.
     fresh->exec("LISTEN korubera_live");
+    fresh->exec("SELECT korubera_api.watch_live($1, $2)",
+                {pgText(bookName_), pgText(watcher_.toString(QUuid::WithoutBraces))});
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const qint64 server = fresh->exec("SELECT " MSECS("clock_timestamp()")).toInt(0, 0);
     clockOffsetMs_ = server - (before + QDateTime::currentMSecsSinceEpoch()) / 2;
@@ -128,6 +140,8 @@ void LiveClassListener::connectAndRead() {
   notifier_ = std::make_unique<QSocketNotifier>(connection_->socket(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this,
           &LiveClassListener::readAnnouncements);
+  catchUpPending_ = true;
+  watch_.start(std::chrono::seconds(1));
   const bool wasDown = !problem_.isEmpty();
   problem_.clear();
   if (wasDown) emit connectionChanged();
@@ -162,6 +176,23 @@ void LiveClassListener::readAnnouncements() {
   }
 }
 
+void LiveClassListener::renewWatch() {
+  if (!connection_) return;
+  try {
+    connection_->exec("SELECT korubera_api.watch_live($1, $2)",
+                      {pgText(bookName_), pgText(watcher_.toString(QUuid::WithoutBraces))});
+    if (catchUpPending_) {
+      catchUpPending_ = false;
+      state_.update(readQuizzes(*connection_, bookName_, since_));
+      emit changed();
+    }
+  } catch (const ServerError& error) {
+    drop(error.message());
+    return;
+  }
+  watch_.start(std::chrono::seconds(30));
+}
+
 void LiveClassListener::drop(const QString& cause) {
   // Called from the notifier's own signal: it goes once that has returned.
   if (notifier_) {
@@ -169,6 +200,7 @@ void LiveClassListener::drop(const QString& cause) {
     notifier_.release()->deleteLater();
   }
   connection_.reset();
+  watch_.stop();
   problem_ = cause;
   emit connectionChanged();
   retry_.start(retryInterval_);

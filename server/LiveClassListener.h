@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QUuid>
 #include <chrono>
 #include <memory>
 
@@ -60,6 +61,7 @@ class LiveClassListener : public QObject {
   void readAnnouncements();
   QSet<qint64> announcedQuizzes();
   void drop(const QString& cause);
+  void renewWatch();
 
   QString connectionString_;
   QString bookName_;
@@ -72,4 +74,12 @@ class LiveClassListener : public QObject {
   int fullReadings_ = 0;
   std::chrono::milliseconds retryInterval_{1000};
   QTimer retry_;
+  // The server announces a book only while a window watches it; the watch
+  // is renewed on this timer, and ends by itself if it is not.
+  QUuid watcher_ = QUuid::createUuid();
+  QTimer watch_;
+  // Answers recorded while the watch was being set up were neither
+  // announced nor, perhaps, committed at the full reading: read once more
+  // at the first renewal.
+  bool catchUpPending_ = false;
 };

@@ -13,6 +13,39 @@
 -- transactions commit, and never for a call that recorded nothing (a
 -- repeated answer or finish). PostgreSQL sends one announcement per
 -- distinct payload and transaction.
+--
+-- Only books a teacher's window watches are announced. PostgreSQL commits
+-- the transactions of a database that NOTIFY one at a time, each waiting
+-- for its own flush to the disk, so announcing every answer would take the
+-- sharing of flushes away from every class, watched or not. A window
+-- watches a book through watch_live(), renewed while it is open; a watch
+-- not renewed for 90 seconds (a window that crashed) ends by itself.
+
+CREATE TABLE korubera.live_watches (
+  book_name text NOT NULL,
+  watcher uuid NOT NULL,
+  until timestamptz NOT NULL,
+  PRIMARY KEY (book_name, watcher)
+);
+
+CREATE FUNCTION korubera_api.watch_live(p_book text, p_watcher uuid)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+  DELETE FROM korubera.live_watches WHERE until < now();
+  INSERT INTO korubera.live_watches (book_name, watcher, until)
+    VALUES (p_book, p_watcher, now() + interval '90 seconds')
+    ON CONFLICT (book_name, watcher) DO UPDATE SET until = EXCLUDED.until;
+$$;
+
+CREATE FUNCTION korubera_api.unwatch_live(p_watcher uuid)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+  DELETE FROM korubera.live_watches WHERE watcher = p_watcher;
+$$;
 
 CREATE FUNCTION korubera.announce_quiz_change()
 RETURNS trigger
@@ -22,7 +55,10 @@ AS $$
 BEGIN
   PERFORM pg_notify('korubera_live',
     json_build_object('book', z.book_name, 'quiz', z.quiz_id)::text)
-  FROM korubera.quizzes z WHERE z.quiz_id = NEW.quiz_id;
+  FROM korubera.quizzes z
+  WHERE z.quiz_id = NEW.quiz_id
+    AND EXISTS (SELECT 1 FROM korubera.live_watches w
+                WHERE w.book_name = z.book_name AND w.until >= now());
   RETURN NULL;
 END
 $$;
@@ -62,3 +98,6 @@ CREATE VIEW korubera_report."LiveAnswers" AS
 REVOKE ALL ON ALL TABLES IN SCHEMA korubera, korubera_report FROM PUBLIC;
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA korubera FROM PUBLIC;
 GRANT SELECT ON korubera_report."LiveQuizzes", korubera_report."LiveAnswers" TO korubera_teacher;
+REVOKE ALL ON FUNCTION korubera_api.watch_live(text, uuid), korubera_api.unwatch_live(uuid) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION korubera_api.watch_live(text, uuid), korubera_api.unwatch_live(uuid)
+  TO korubera_teacher;

@@ -43,6 +43,8 @@ class LiveClassTest : public ServerTest {
 TEST_F(LiveClassTest, ALearnerHearsOnlyWhichBookAndQuizChangedAndCannotReadTheViews) {
   PgConnection eavesdropper(learner2_);
   eavesdropper.exec("LISTEN korubera_live");
+  PgConnection(teacher_).exec("SELECT korubera_api.watch_live($1, gen_random_uuid())",
+                              {pgText(kBook)});
 
   LiveLearner hanako(learner_, QStringLiteral("花子"), kBook);
   hanako.answer("誤1");
@@ -81,6 +83,42 @@ TEST_F(LiveClassTest, ALearnerHearsOnlyWhichBookAndQuizChangedAndCannotReadTheVi
   // Nor the tables behind them.
   for (const char* sql : {"SELECT * FROM korubera.answers", "SELECT * FROM korubera.results"})
     EXPECT_THROW(eavesdropper.exec(sql), ServerError) << sql;
+}
+
+// Announcing makes the database commit one transaction at a time, so a book
+// no window watches is not announced; a learner cannot make it be, and a
+// watch nobody renews ends.
+TEST_F(LiveClassTest, OnlyAWatchedBookIsAnnouncedAndOnlyATeacherWatches) {
+  PgConnection listener(learner2_);
+  listener.exec("LISTEN korubera_live");
+  const auto heardWhileAnswering = [&] {
+    LiveLearner hanako(learner_, QStringLiteral("花子"), kBook);
+    hanako.answer("正");
+    QList<PgNotification> heard;
+    for (int i = 0; i < 25; ++i) {
+      heard += listener.takeNotifications();
+      QThread::msleep(20);
+    }
+    return heard.size();
+  };
+  EXPECT_EQ(heardWhileAnswering(), 0);
+
+  try {
+    PgConnection(learner_).exec("SELECT korubera_api.watch_live($1, gen_random_uuid())",
+                                {pgText(kBook)});
+    ADD_FAILURE() << "a learner watched a book";
+  } catch (const ServerError& error) {
+    EXPECT_EQ(error.serverCause(), ServerCause::PermissionDenied);
+  }
+  EXPECT_EQ(heardWhileAnswering(), 0);
+
+  PgConnection teacher(teacher_);
+  teacher.exec("SELECT korubera_api.watch_live($1, '6f1d2c3b-0000-4000-8000-000000000001')",
+               {pgText(kBook)});
+  EXPECT_EQ(heardWhileAnswering(), 2);  // the start and the answer
+
+  PgConnection(admin_).exec("UPDATE korubera.live_watches SET until = now() - interval '1 second'");
+  EXPECT_EQ(heardWhileAnswering(), 0);
 }
 
 TEST_F(LiveClassTest, EachAnswerAndFinishOfTwoLearnersIsShownAsItComes) {
