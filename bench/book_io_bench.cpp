@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchBook.h"
 #include "BenchStats.h"
 #include "BookExport.h"
 #include "BookImport.h"
@@ -34,29 +35,10 @@ namespace {
 const QByteArray kPassword = QByteArrayLiteral("bench-password");
 constexpr int kQuestions = 100'000;
 
-QList<BookQuestion::Question> makeQuestions() {
-  QList<BookQuestion::Question> questions;
-  questions.reserve(kQuestions);
-  for (int i = 0; i < kQuestions; ++i)
-    questions.append({QStringLiteral("問題 %1: 次のうち「正しい」ものは、どれか").arg(i),
-                      QStringLiteral("正解%1").arg(i), QStringLiteral("誤り%1").arg(i),
-                      QStringLiteral("間違い%1").arg(i),
-                      QStringLiteral("解説 %1 は\"引用\"を含む").arg(i)});
-  return questions;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
-}
-
 double shellMs(const QString& shell, const QString& database, const QString& commands,
                const QString& folder) {
   const QString script = QDir(folder).filePath(QStringLiteral("commands.sql"));
-  writeFile(script, commands.toUtf8());
+  writeBenchFile(script, commands.toUtf8());
   Spawn::Options options;
   options.program = shell;
   options.args = {database};
@@ -95,11 +77,11 @@ int main(int argc, char** argv) {
 
   // The CSV file as the export writes it; the shell gets the same text
   // without the byte order mark, which its .import would take as text.
-  const QByteArray csv = BookExport::text(makeQuestions(), QStringLiteral("bench"));
+  const QByteArray csv = BookExport::text(benchQuestions(kQuestions), QStringLiteral("bench"));
   const QString csvPath = QDir(folder).filePath(QStringLiteral("book.csv"));
   const QString plainCsvPath = QDir(folder).filePath(QStringLiteral("plain.csv"));
-  writeFile(csvPath, csv);
-  writeFile(plainCsvPath, csv.mid(3));
+  writeBenchFile(csvPath, csv);
+  writeBenchFile(plainCsvPath, csv.mid(3));
   std::printf("book of %d questions, CSV of %.1f MiB, %d runs each\n", kQuestions,
               csv.size() / 1048576.0, runs);
 

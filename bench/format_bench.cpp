@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "BenchBook.h"
 #include "BenchStats.h"
 #include "BookImport.h"
 #include "ProcMemory.h"
@@ -34,23 +35,9 @@ namespace {
 const QByteArray kPassword = QByteArrayLiteral("bench-password");
 constexpr int kQuestions = 100'000;
 
-QList<BookQuestion::Question> makeQuestions(int count) {
-  QList<BookQuestion::Question> questions;
-  questions.reserve(count);
-  for (int i = 0; i < count; ++i)
-    questions.append({QStringLiteral("問題 %1: 次のうち「正しい」ものは、どれか").arg(i),
-                      QStringLiteral("正解%1").arg(i), QStringLiteral("誤り%1").arg(i),
-                      QStringLiteral("間違い%1").arg(i),
-                      QStringLiteral("解説 %1 は\"引用\"と<記号>&を含む").arg(i)});
-  return questions;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
+// The benchmark's questions, with the characters markup has to escape.
+QList<BookQuestion::Question> formatQuestions(int count) {
+  return benchQuestions(count, QStringLiteral("解説 %1 は\"引用\"と<記号>&を含む"));
 }
 
 // The child: reads `path` as the import does, without a book, and prints
@@ -96,15 +83,15 @@ int main(int argc, char** argv) {
   session.AddPassword(kPassword);
 
   {
-    const auto questions = makeQuestions(kQuestions);
-    writeFile(at("book.xml"),
-              QuestionFormats::text(questions, BookFormat::MoodleXml, QStringLiteral("bench")));
-    writeFile(at("book.csv"),
-              QuestionFormats::text(questions, BookFormat::Csv, QStringLiteral("bench"),
-                                    TextEncoding::Utf8WithBom));
-    writeFile(at("tenth.xml"),
-              QuestionFormats::text(makeQuestions(kQuestions / 10), BookFormat::MoodleXml,
-                                    QStringLiteral("bench")));
+    const auto questions = formatQuestions(kQuestions);
+    writeBenchFile(at("book.xml"), QuestionFormats::text(questions, BookFormat::MoodleXml,
+                                                         QStringLiteral("bench")));
+    writeBenchFile(at("book.csv"),
+                   QuestionFormats::text(questions, BookFormat::Csv, QStringLiteral("bench"),
+                                         TextEncoding::Utf8WithBom));
+    writeBenchFile(at("tenth.xml"),
+                   QuestionFormats::text(formatQuestions(kQuestions / 10), BookFormat::MoodleXml,
+                                         QStringLiteral("bench")));
   }
   std::printf("book of %d questions: Moodle XML %.1f MiB, CSV %.1f MiB, %d runs each\n", kQuestions,
               QFileInfo(at("book.xml")).size() / 1048576.0,
