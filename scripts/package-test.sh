@@ -32,6 +32,8 @@ echo "== package: build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DKORUBERA_TESTS=OFF >/dev/null
 cmake --build "$build" -j2
+# --build-only: only the build above, so that it can run beside other work.
+[ "${1:-}" = --build-only ] && exit 0
 rm -f "$build"/${package}_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/${package}_*.deb)
