@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cstdio>
+#include <ctime>
 
 #include "BenchBook.h"
 #include "BenchStats.h"
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
               QFileInfo(at("book.csv")).size() / 1048576.0, runs);
 
   const QByteArray bytes[2] = {bytesOf(at("book.xml")), bytesOf(at("book.csv"))};
-  std::vector<double> previewMs[2], importMs[2], exportMs[2], writeMs[2], tokensMs;
+  std::vector<double> previewMs[2], importMs[2], exportMs[2], exportCpuMs[2], writeMs[2], tokensMs;
   const char* files[2] = {"book.xml", "book.csv"};
   const BookFormat formats[2] = {BookFormat::MoodleXml, BookFormat::Csv};
   const char* outs[2] = {"out.xml", "out.csv"};
@@ -142,11 +143,13 @@ int main(int argc, char** argv) {
                                                   BookImport::Target::NewBook, book, folder,
                                                   session, progress);
                             }));
+      const std::clock_t exportCpu = std::clock();
       exportMs[f].push_back(Bench::timeMs([&] {
         QuestionFormats::toFile(
             book, session, at(outs[f]), formats[f],
             formats[f] == BookFormat::Csv ? TextEncoding::Utf8WithBom : TextEncoding::Utf8);
       }));
+      exportCpuMs[f].push_back(1000.0 * double(std::clock() - exportCpu) / CLOCKS_PER_SEC);
       writeMs[f].push_back(Bench::timeMs([&] { SafeFile::write(at("written"), bytes[f]); }));
     }
     tokensMs.push_back(Bench::timeMs([&] { readTokens(at(files[0])); }));
@@ -156,6 +159,8 @@ int main(int argc, char** argv) {
   print("import: all of it (preview, book written)", Bench::median(importMs[0]),
         Bench::median(importMs[1]));
   print("export (select, file written)", Bench::median(exportMs[0]), Bench::median(exportMs[1]));
+  // What of it was the processor's work; the rest is waiting for the disk.
+  print("export: processor time", Bench::median(exportCpuMs[0]), Bench::median(exportCpuMs[1]));
   const double tokens = Bench::median(tokensMs);
   std::printf(
       "floor: QXmlStreamReader reading every token   %8.1f ms   twice %8.1f ms = %.2f x the CSV "
