@@ -11,6 +11,11 @@
 //   C  1,000 learners over one minute: one starts every 60 ms and answers
 //      its 50 questions as fast as it can.
 //
+// Each server class runs twice: with every commit flushing the WAL on its
+// own, and with group commit (commit_delay of half a flush), beside the
+// floor under both: the disk's own flush time in the cluster's folder,
+// measured before and after the classes (and by pg_test_fsync).
+//
 // It starts a PostgreSQL cluster of its own (tests/server/pg_cluster.sh) in
 // a temporary folder on the loopback and removes it at the end.
 //
@@ -23,11 +28,13 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "BookPath.h"
 #include "ClassroomBench.h"
+#include "FlushFloor.h"
 #include "FolderTable.h"
 #include "PgConnection.h"
 #include "StoreError.h"
@@ -143,16 +150,43 @@ int main(int argc, char** argv) {
     return cluster.connection(database, user);
   };
 
+  // The floor under every answer: one flush of the WAL on this disk.
+  std::printf("== the disk's own flush, in the cluster's folder\n");
+  const FlushFloor::Figures floor = FlushFloor::measure(cluster.folder(), quick ? 2 : 5);
+  // PostgreSQL's own advice: a commit_delay of about half the flush time
+  // pg_test_fsync reports for one 8kB write.
+  const double flushMs = floor.pgTestFsyncMs > 0 ? floor.pgTestFsyncMs : floor.medianMs;
+  const int delayUs = std::clamp(static_cast<int>(flushMs * 500), 10, 100'000);
+
   bool ok = true;
   try {
+    // Each server class runs twice: every commit flushing on its own (the
+    // default), and with group commit (commit_delay), where a commit that
+    // sees others open waits a moment so that one flush serves them all.
     const auto serverClass = [&](const char* label, const QString& database, int learners,
                                  std::chrono::milliseconds startEvery,
                                  std::chrono::milliseconds slot, bool spread) {
-      cluster.prepare(database);
-      PgConnection admin(connection(database, QStringLiteral("postgres")));
-      runClass(label, serverLearner, connection(database, QStringLiteral("bench_pc")),
-               QStringLiteral("生徒"), learners, startEvery, slot, spread);
-      ok = checkServer(admin, learners) && ok;
+      Summary summaries[2];
+      for (int grouped = 0; grouped < 2; ++grouped) {
+        const QString name = database + (grouped ? QStringLiteral("_grouped") : QString());
+        cluster.setCommitDelay(grouped ? delayUs : 0);
+        cluster.prepare(name);
+        PgConnection admin(connection(name, QStringLiteral("postgres")));
+        const QByteArray title =
+            QStringLiteral("%1%2")
+                .arg(QLatin1String(label),
+                     grouped ? QStringLiteral(", delay %1 us").arg(delayUs) : QString())
+                .toUtf8();
+        summaries[grouped] =
+            runClass(title.constData(), serverLearner, connection(name, QStringLiteral("bench_pc")),
+                     QStringLiteral("生徒"), learners, startEvery, slot, spread);
+        ok = checkServer(admin, learners) && ok && summaries[grouped].failures == 0;
+      }
+      cluster.setCommitDelay(0);
+      for (int grouped = 0; grouped < 2; ++grouped)
+        std::printf("answer p99 / flush p99 %s: %.2f\n",
+                    grouped ? "with group commit" : "flushing alone   ",
+                    summaries[grouped].answerP99 / floor.p99Ms);
     };
     const auto localClass = [&](const char* label, int learners,
                                 std::chrono::milliseconds startEvery,
@@ -164,7 +198,7 @@ int main(int argc, char** argv) {
       ok = checkLocal(folder.path(), learners) && ok;
     };
 
-    std::printf("== A: %d learners, %d questions, all at the same instant\n", classSize,
+    std::printf("\n== A: %d learners, %d questions, all at the same instant\n", classSize,
                 kQuestions);
     serverClass("server", QStringLiteral("bench_a"), classSize, {}, std::chrono::milliseconds(100),
                 false);
@@ -181,6 +215,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(every.count()));
     serverClass("server", QStringLiteral("bench_c"), bigClass, every, {}, false);
     localClass("local data folder", bigClass, every, {}, false);
+
+    std::printf("\n== the disk's own flush again, after the classes\n");
+    FlushFloor::measure(cluster.folder(), quick ? 2 : 5);
   } catch (const StoreError& error) {
     std::fprintf(stderr, "%s\n", qPrintable(error.message()));
     return 1;

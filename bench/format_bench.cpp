@@ -11,6 +11,12 @@
 // reports its peak resident memory; a file of a tenth of the questions
 // shows whether the peak grows with the file.
 //
+// Beside them, in the same runs, what no import or export of these files
+// can go below: QXmlStreamReader reading every token of the XML file (the
+// import reads the file twice: for the preview, then again for the book),
+// and each file's bytes written through SafeFile alone (written, synced,
+// renamed), as every export writes them.
+//
 // Usage: korubera_format_bench [runs]
 
 #include <QCoreApplication>
@@ -18,7 +24,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <cstdio>
+#include <ctime>
 
 #include "BenchBook.h"
 #include "BenchStats.h"
@@ -26,6 +34,7 @@
 #include "ProcMemory.h"
 #include "Progress.h"
 #include "QuestionFormats.h"
+#include "SafeFile.h"
 #include "TSession.h"
 #include "TableFile.h"
 #include "TableLayout.h"
@@ -60,6 +69,21 @@ qint64 peakKbOf(const QString& path) {
     std::exit(1);
   }
   return child.readAllStandardOutput().trimmed().split(' ').value(1).toLongLong();
+}
+
+// Reads every token of the XML file at `path`, doing nothing with them.
+void readTokens(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) std::exit(1);
+  QXmlStreamReader xml(&file);
+  while (!xml.atEnd()) xml.readNext();
+  if (xml.hasError()) std::exit(1);
+}
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) std::exit(1);
+  return file.readAll();
 }
 
 void print(const char* what, double ms, double csvMs) {
@@ -97,7 +121,8 @@ int main(int argc, char** argv) {
               QFileInfo(at("book.xml")).size() / 1048576.0,
               QFileInfo(at("book.csv")).size() / 1048576.0, runs);
 
-  std::vector<double> previewMs[2], importMs[2], exportMs[2];
+  const QByteArray bytes[2] = {bytesOf(at("book.xml")), bytesOf(at("book.csv"))};
+  std::vector<double> previewMs[2], importMs[2], exportMs[2], exportCpuMs[2], writeMs[2], tokensMs;
   const char* files[2] = {"book.xml", "book.csv"};
   const BookFormat formats[2] = {BookFormat::MoodleXml, BookFormat::Csv};
   const char* outs[2] = {"out.xml", "out.csv"};
@@ -118,18 +143,31 @@ int main(int argc, char** argv) {
                                                   BookImport::Target::NewBook, book, folder,
                                                   session, progress);
                             }));
+      const std::clock_t exportCpu = std::clock();
       exportMs[f].push_back(Bench::timeMs([&] {
         QuestionFormats::toFile(
             book, session, at(outs[f]), formats[f],
             formats[f] == BookFormat::Csv ? TextEncoding::Utf8WithBom : TextEncoding::Utf8);
       }));
+      exportCpuMs[f].push_back(1000.0 * double(std::clock() - exportCpu) / CLOCKS_PER_SEC);
+      writeMs[f].push_back(Bench::timeMs([&] { SafeFile::write(at("written"), bytes[f]); }));
     }
+    tokensMs.push_back(Bench::timeMs([&] { readTokens(at(files[0])); }));
   }
   print("import: the preview of every question", Bench::median(previewMs[0]),
         Bench::median(previewMs[1]));
   print("import: all of it (preview, book written)", Bench::median(importMs[0]),
         Bench::median(importMs[1]));
   print("export (select, file written)", Bench::median(exportMs[0]), Bench::median(exportMs[1]));
+  // What of it was the processor's work; the rest is waiting for the disk.
+  print("export: processor time", Bench::median(exportCpuMs[0]), Bench::median(exportCpuMs[1]));
+  const double tokens = Bench::median(tokensMs);
+  std::printf(
+      "floor: QXmlStreamReader reading every token   %8.1f ms   twice %8.1f ms = %.2f x the CSV "
+      "import\n",
+      tokens, 2 * tokens, Bench::ratio(2 * tokens, Bench::median(importMs[1])));
+  print("floor: the file's bytes written by SafeFile", Bench::median(writeMs[0]),
+        Bench::median(writeMs[1]));
 
   const qint64 tenth = peakKbOf(at("tenth.xml"));
   const qint64 whole = peakKbOf(at("book.xml"));

@@ -79,6 +79,13 @@ echo "== browser quiz service"
 uptime
 "$bin/korubera_web_bench" || echo "korubera_web_bench: a check failed (see above)"
 echo
+# A class on the classroom server beside the disk's own flush time, with and
+# without group commit (about eight minutes; no display needed).
+echo "== classroom server"
+uptime
+"$bin/korubera_classroom_bench" || echo "korubera_classroom_bench: a check failed (see above)"
+uptime
+echo
 # The teacher's live view following a class, and what it costs the answers.
 echo "== live view of a class"
 "$bin/korubera_live_bench" || echo "korubera_live_bench: a check failed (see above)"

@@ -19,12 +19,47 @@ void Reading::checkCancelled() const {
     throwStoreError(name, StoreAction::Load, StoreCause::Cancelled);
 }
 
+namespace {
+
+bool is(const QString& format, QStringView name) {
+  return QStringView(format).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// True when HTML `text` shows exactly as it is written: no tag, no
+// character reference, no line break or tab, no run of spaces and no space
+// at either end, which a browser would fold or drop. Most platform text is
+// like that, and is then taken without converting it.
+bool showsAsWritten(QStringView text) {
+  if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) return false;
+  char16_t previous = 0;
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'<':
+      case u'&':
+      case u'\t':
+      case u'\n':
+      case u'\r':
+      case u'\f':
+        return false;
+      case u' ':
+        if (previous == u' ') return false;
+        break;
+      default:
+        break;
+    }
+    previous = c.unicode();
+  }
+  return true;
+}
+
+}  // namespace
+
 QString plainText(const QString& text, const QString& format, Found& found) {
-  const QString kind = format.toLower();
-  if (kind == u"plain_text" || kind == u"plain" || kind == u"markdown" || kind == u"moodle")
+  if (is(format, u"plain_text") || is(format, u"plain") || is(format, u"markdown") ||
+      is(format, u"moodle") || showsAsWritten(text))
     return text;
   // Moodle's automatic format is text whose line breaks count.
-  const QString html = kind == u"moodle_auto_format"
+  const QString html = is(format, u"moodle_auto_format")
                            ? QString(text).replace(QChar(u'\n'), QStringLiteral("<br>"))
                            : text;
   const HtmlText::Plain plain = HtmlText::toPlain(html);

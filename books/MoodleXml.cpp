@@ -1,5 +1,7 @@
 #include "MoodleXml.h"
 
+#include <QStringEncoder>
+
 #include "StoreError.h"
 #include "XmlInput.h"
 
@@ -118,61 +120,75 @@ void read(QIODevice& device, FormatReading::Reading& reading) {
 
 QString nameOf(const BookQuestion::Question& question, int number) {
   constexpr int kNameLength = 40;
-  QString name = question.question.section(u'\n', 0, 0).trimmed();
-  if (name.size() > kNameLength) name = name.left(kNameLength - 1) + u'…';
-  return name.isEmpty() ? QStringLiteral("問題 %1").arg(number) : name;
+  QStringView line = question.question;
+  if (const qsizetype end = line.indexOf(u'\n'); end >= 0) line = line.first(end);
+  line = line.trimmed();
+  if (line.isEmpty()) return QStringLiteral("問題 %1").arg(number);
+  if (line.size() > kNameLength) return line.first(kNameLength - 1).toString() + u'…';
+  return line.toString();
 }
 
-// The XML is written as text: a question's few fixed elements around its
-// escaped values. (QXmlStreamWriter took ten times as long as the CSV
-// export for the same book.)
+// The XML is written as UTF-8 text: a question's few fixed elements around
+// its escaped values, each value encoded straight into the file's bytes.
+// (QXmlStreamWriter took ten times as long as the CSV export for the same
+// book, and text gathered as UTF-16 first took twice the memory and a
+// second pass.)
 struct Writer::Impl {
-  QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n");
+  QByteArray out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n");
+  QStringEncoder utf8{QStringEncoder::Utf8};
   int count = 0;
 
-  // `value` as element content or attribute value: the markup characters
-  // escaped, and a carriage return, which a reader would take for a line
-  // break, as its reference.
-  void escaped(const QString& value) {
-    static const QString kMarkup = QStringLiteral("&<>\"\r");
-    if (std::none_of(value.cbegin(), value.cend(), [](QChar c) { return kMarkup.contains(c); })) {
-      out += value;
-      return;
-    }
-    for (const QChar c : value) {
-      switch (c.unicode()) {
+  void encoded(QStringView text) {
+    if (text.isEmpty()) return;
+    const qsizetype at = out.size();
+    out.resize(at + utf8.requiredSpace(text.size()));
+    char* const end = utf8.appendToBuffer(out.data() + at, text);
+    out.truncate(end - out.constData());
+  }
+
+  // `value` as element content: "&", "<" and ">" escaped, and a carriage
+  // return, which a reader would take for a line break, as its reference.
+  // Quotes need no escaping outside attribute values.
+  void escaped(QStringView value) {
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+      const char16_t c = value[i].unicode();
+      if (c > u'>') continue;  // above every character escaped
+      const char* reference = nullptr;
+      switch (c) {
         case u'&':
-          out += u"&amp;";
+          reference = "&amp;";
           break;
         case u'<':
-          out += u"&lt;";
+          reference = "&lt;";
           break;
         case u'>':
-          out += u"&gt;";
-          break;
-        case u'"':
-          out += u"&quot;";
+          reference = "&gt;";
           break;
         case u'\r':
-          out += u"&#13;";
+          reference = "&#13;";
           break;
         default:
-          out += c;
+          continue;
       }
+      encoded(value.sliced(plain, i - plain));
+      out += reference;
+      plain = i + 1;
     }
+    encoded(value.sliced(plain));
   }
 
   // Plain text: what the book holds is shown as it stands, line breaks and
   // runs of spaces included.
-  void text(QStringView element, const QString& value, QStringView attributes = u"") {
-    out += u'<';
+  void text(const char* element, const QString& value, const char* attributes = "") {
+    out += '<';
     out += element;
     out += attributes;
-    out += u" format=\"plain_text\"><text>";
+    out += " format=\"plain_text\"><text>";
     escaped(value);
-    out += u"</text></";
+    out += "</text></";
     out += element;
-    out += u'>';
+    out += '>';
   }
 };
 
@@ -183,24 +199,24 @@ Writer::~Writer() = default;
 void Writer::add(const BookQuestion::Question& question) {
   Impl& w = *impl_;
   ++w.count;
-  w.out += u"<question type=\"multichoice\"><name><text>";
+  w.out += "<question type=\"multichoice\"><name><text>";
   w.escaped(nameOf(question, w.count));
-  w.out += u"</text></name>";
-  w.text(u"questiontext", question.question);
-  w.text(u"generalfeedback", question.explanation);
+  w.out += "</text></name>";
+  w.text("questiontext", question.question);
+  w.text("generalfeedback", question.explanation);
   // Grade, penalty and numbering are left to the platform's defaults.
-  w.out += u"<single>true</single><shuffleanswers>true</shuffleanswers>";
-  w.text(u"answer", question.correct, u" fraction=\"100\"");
-  w.text(u"answer", question.mistake1, u" fraction=\"0\"");
-  w.text(u"answer", question.mistake2, u" fraction=\"0\"");
+  w.out += "<single>true</single><shuffleanswers>true</shuffleanswers>";
+  w.text("answer", question.correct, " fraction=\"100\"");
+  w.text("answer", question.mistake1, " fraction=\"0\"");
+  w.text("answer", question.mistake2, " fraction=\"0\"");
   // One question a line, so that the file reads well and its lines say where
   // each question is.
-  w.out += u"</question>\n";
+  w.out += "</question>\n";
 }
 
 QByteArray Writer::finish() {
-  impl_->out += u"</quiz>\n";
-  return impl_->out.toUtf8();
+  impl_->out += "</quiz>\n";
+  return std::move(impl_->out);
 }
 
 }  // namespace MoodleXml

@@ -1,11 +1,11 @@
 #include "QuestionFormats.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 
 #include "AikenFormat.h"
 #include "BookBulk.h"
 #include "BookExport.h"
+#include "ContentDigest.h"
 #include "CsvFile.h"
 #include "FormatReading.h"
 #include "GiftFormat.h"
@@ -35,7 +35,7 @@ void rewind(QIODevice& device, const QString& name) {
 // The digest of everything `device` holds, read in pieces; the bytes too
 // when `keep` is given (the text formats, which are parsed whole).
 QByteArray digestOf(QIODevice& device, const QString& name, Progress& progress, QByteArray* keep) {
-  QCryptographicHash digest(QCryptographicHash::Sha256);
+  ContentDigest digest;
   qint64 read = 0;
   while (true) {
     if (progress.cancelled()) throwStoreError(name, StoreAction::Load, StoreCause::Cancelled);
@@ -44,7 +44,7 @@ QByteArray digestOf(QIODevice& device, const QString& name, Progress& progress, 
     read += piece.size();
     // A file that grows while it is read is held to the same limit.
     if (read > QuestionImport::kMaxFileSize) QuestionImport::throwTooLarge(name);
-    digest.addData(piece);
+    digest.add(piece);
     if (keep) keep->append(piece);
   }
   rewind(device, name);

@@ -1,13 +1,13 @@
 #include "QuestionImport.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
 
 #include "BookBulk.h"
 #include "BookQuality.h"
+#include "ContentDigest.h"
 #include "Cp932.h"
 #include "CsvFile.h"
 #include "DelimitedText.h"
@@ -267,7 +267,7 @@ TextEncoding detectEncoding(Pieces& pieces) {
 // Decodes `pieces` as `encoding` and hands each record to `take`; returns
 // the separator, judged by the first line, which the first piece holds.
 // `digest`, when given, is fed the bytes.
-QChar readRecords(Pieces& pieces, TextEncoding encoding, QCryptographicHash* digest,
+QChar readRecords(Pieces& pieces, TextEncoding encoding, ContentDigest* digest,
                   const DelimitedText::Reader::Take& take) {
   TextEncodings::Decoder decoder(encoding);
   QChar separator = u',';
@@ -280,7 +280,7 @@ QChar readRecords(Pieces& pieces, TextEncoding encoding, QCryptographicHash* dig
     reader->feed(text);
   };
   while (const std::optional<QByteArrayView> piece = pieces.next()) {
-    if (digest) digest->addData(*piece);
+    if (digest) digest->add(*piece);
     feed(decoder.decode(*piece));
   }
   feed(decoder.finish());
@@ -326,7 +326,7 @@ Reading readRows(QIODevice& device, const QString& name, qint64 size, const Opti
   RowJudge judge(bookKeys, reading.encoding);
   bool firstRecord = true;
   int rows = 0;
-  QCryptographicHash digest(QCryptographicHash::Sha256);
+  ContentDigest digest;
   Pieces pieces(device, name, progress, done, total);
   reading.separator =
       readRecords(pieces, reading.encoding, &digest, [&](DelimitedText::Record&& record) {
@@ -425,9 +425,8 @@ bool Row::hasWarning() const {
 std::optional<QuestionKeys::Digest> QuestionKeys::digest(const QString& question) {
   const QString key = BookQuality::questionKey(question);
   if (key.isEmpty()) return std::nullopt;
-  const QByteArray hash = QCryptographicHash::hash(
-      QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * 2),
-      QCryptographicHash::Sha256);
+  const QByteArray hash =
+      ContentDigest::of(QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * 2));
   Digest d;
   std::memcpy(&d.high, hash.constData(), sizeof d.high);
   std::memcpy(&d.low, hash.constData() + sizeof d.high, sizeof d.low);

@@ -51,47 +51,60 @@ bool XmlInput::nextElement() {
   }
 }
 
-QString XmlInput::text() {
-  QString text;
-  for (int depth = 1; depth > 0;) {
-    switch (next()) {
+namespace {
+
+// Reads to the end of the element just started, handing every token inside
+// it (not the element's own end) to `visit`.
+template <typename Visit>
+void readElement(XmlInput& xml, const Visit& visit) {
+  for (int depth = 1;;) {
+    const QXmlStreamReader::TokenType token = xml.next();
+    switch (token) {
       case QXmlStreamReader::StartElement:
         ++depth;
         break;
       case QXmlStreamReader::EndElement:
-        --depth;
-        break;
-      case QXmlStreamReader::Characters:
-        text += xml_.text();
+        if (--depth == 0) return;
         break;
       case QXmlStreamReader::EndDocument:
-        fail(QStringLiteral("XML が途中で終わっています"));
+        xml.fail(QStringLiteral("XML が途中で終わっています"));
       default:
         break;
     }
+    visit(token);
   }
+}
+
+}  // namespace
+
+QString XmlInput::text() {
+  QString text;
+  readElement(*this, [&](QXmlStreamReader::TokenType token) {
+    if (token == QXmlStreamReader::Characters) text += xml_.text();
+  });
   return text;
+}
+
+void XmlInput::skip() {
+  readElement(*this, [](QXmlStreamReader::TokenType) {});
 }
 
 QString XmlInput::innerHtml() {
   QString html;
-  for (int depth = 1; depth > 0;) {
-    switch (next()) {
+  readElement(*this, [&](QXmlStreamReader::TokenType token) {
+    switch (token) {
       case QXmlStreamReader::StartElement:
-        ++depth;
         html += u'<' + xml_.name().toString() + u'>';
         break;
       case QXmlStreamReader::EndElement:
-        if (--depth > 0) html += QStringLiteral("</") + xml_.name().toString() + u'>';
+        html += QStringLiteral("</") + xml_.name().toString() + u'>';
         break;
       case QXmlStreamReader::Characters:
         html += xml_.text().toString().toHtmlEscaped();
         break;
-      case QXmlStreamReader::EndDocument:
-        fail(QStringLiteral("XML が途中で終わっています"));
       default:
         break;
     }
-  }
+  });
   return html;
 }

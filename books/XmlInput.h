@@ -26,7 +26,8 @@ class XmlInput {
   // The element just started as HTML ("<p>a<br></br>b</p>"), its content
   // only, read to its end: what HtmlText reads.
   QString innerHtml();
-  void skip() { text(); }
+  // Reads past the element just started, keeping nothing of it.
+  void skip();
 
   // The next token, refusing what is never read.
   QXmlStreamReader::TokenType next();

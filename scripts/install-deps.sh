@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-charts-dev
-  libsqlite3-dev libicu-dev libsodium-dev libgtest-dev pxlib-dev libquazip1-qt6-dev
+  libsqlite3-dev libicu-dev libsodium-dev libgtest-dev pxlib-dev libquazip1-qt6-dev libssl-dev
   fonts-ipafont-gothic fonts-noto-cjk
   xvfb xauth imagemagick sqlite3 poppler-utils
   clang libclang-rt-14-dev clang-format git

@@ -202,6 +202,30 @@ QString Cluster::connection(const QString& database, const QString& user) const 
   return QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3").arg(port_, database, user);
 }
 
+QString Cluster::folder() const {
+  QFile cluster(state_->stateFolder() + QStringLiteral("/cluster"));
+  if (!cluster.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLocal8Bit(cluster.readAll()).trimmed();
+}
+
+void Cluster::setCommitDelay(int microseconds, int siblings) const {
+  PgConnection admin(connection(QStringLiteral("postgres"), QStringLiteral("postgres")));
+  admin.exec(
+      QStringLiteral("ALTER SYSTEM SET commit_delay = %1").arg(microseconds).toUtf8().constData());
+  admin.exec(
+      QStringLiteral("ALTER SYSTEM SET commit_siblings = %1").arg(siblings).toUtf8().constData());
+  admin.exec("SELECT pg_reload_conf()");
+  // The server reads its settings again a moment later; the learners'
+  // connections are made after it has.
+  for (int tries = 0; tries < 100; ++tries) {
+    PgConnection check(connection(QStringLiteral("postgres"), QStringLiteral("postgres")));
+    if (check.exec("SELECT current_setting('commit_delay')::int").toInt(0, 0) == microseconds)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::fprintf(stderr, "commit_delay = %d did not take\n", microseconds);
+}
+
 void Cluster::prepare(const QString& database) const {
   PgConnection(connection(QStringLiteral("postgres"), QStringLiteral("postgres")))
       .exec(QStringLiteral("CREATE DATABASE %1").arg(database).toUtf8().constData());

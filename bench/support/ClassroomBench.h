@@ -105,6 +105,14 @@ class Cluster {
   // A new database with the schema, the logins bench_pc (learner) and
   // bench_teacher, and the benchmark's book published.
   void prepare(const QString& database) const;
+  // The folder the cluster's files (its WAL among them) lie in.
+  QString folder() const;
+  // Group commit: a commit waits `microseconds` before its WAL flush when
+  // at least `siblings` other transactions are open, so that one flush
+  // makes several commits durable (0: every commit flushes at once, as
+  // PostgreSQL does by default). Every commit is still flushed before it
+  // returns.
+  void setCommitDelay(int microseconds, int siblings = 5) const;
 
  private:
   struct State;

@@ -12,6 +12,7 @@
 
 #include "BookBulk.h"
 #include "BookImport.h"
+#include "FormatReading.h"
 #include "HtmlText.h"
 #include "Progress.h"
 #include "QtiFormat.h"
@@ -88,6 +89,38 @@ TEST(HtmlText, PlatformHtmlBecomesTheTextItShows) {
   }
   EXPECT_EQ(HtmlText::droppedMessage({u"画像"_qs, u"表"_qs}),
             u"画像と表を取り除きました (問題集には入りません)"_qs);
+}
+
+// Text in an HTML format is taken as it stands only when the conversion
+// would give the same: near misses of that must still be converted.
+TEST(HtmlText, TextThatShowsAsWrittenIsTakenAsTheConversionGivesIt) {
+  const QString texts[] = {
+      u"次のうち「正しい」ものは、どれか"_qs,
+      u"one space between"_qs,
+      u"two  spaces"_qs,
+      u" leading"_qs,
+      u"trailing "_qs,
+      u"\u3000全角の空白で始まる"_qs,
+      u"全角の空白で終わる\u3000"_qs,
+      u"中に\u3000全角の空白"_qs,
+      u"tab\there"_qs,
+      u"line\nbreak"_qs,
+      u"carriage\rreturn"_qs,
+      u"a &amp; b"_qs,
+      u"a <b>bold</b>"_qs,
+      u"a > b"_qs,
+      u""_qs,
+  };
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    for (const QString& format : {u"html"_qs, u"HTML"_qs, u"moodle_auto_format"_qs}) {
+      FormatReading::Found found;
+      const QString html =
+          format == u"moodle_auto_format" ? QString(text).replace(u'\n', u"<br>"_qs) : text;
+      EXPECT_EQ(FormatReading::plainText(text, format, found), HtmlText::toPlain(html).text);
+      EXPECT_TRUE(found.issues.isEmpty());
+    }
+  }
 }
 
 // A book with every character that one of the formats treats specially.

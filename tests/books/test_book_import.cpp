@@ -3,6 +3,7 @@
 // export that reads back to the same rows.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include "BookExport.h"
 #include "BookImport.h"
 #include "BookQuality.h"
+#include "ContentDigest.h"
 #include "Cp932.h"
 #include "Progress.h"
 #include "QuestionImport.h"
@@ -42,6 +44,32 @@ QList<Question> goodRowsOf(const QByteArray& bytes, const QuestionImport::Previe
   QuestionImport::forEachGoodRow(bytes, preview, bookKeys,
                                  [&](const Question& question) { rows.append(question); });
   return rows;
+}
+
+// The digest that tells a file read twice is the same file: SHA-256 of the
+// bytes however they are cut into pieces, and a fresh start after each
+// result.
+TEST(ContentDigest, IsTheSha256OfTheBytesFedInAnyPieces) {
+  struct Case {
+    QByteArray bytes;
+    QByteArray sha256;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {QByteArray(100'000, 'a') + "問題",
+       QCryptographicHash::hash(QByteArray(100'000, 'a') + "問題", QCryptographicHash::Sha256)
+           .toHex()},
+  };
+  ContentDigest reused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.left(10).toStdString());
+    EXPECT_EQ(ContentDigest::of(c.bytes).toHex(), c.sha256);
+    for (qsizetype at = 0; at < c.bytes.size(); at += 4'096)
+      reused.add(
+          QByteArrayView(c.bytes).sliced(at, std::min<qsizetype>(4'096, c.bytes.size() - at)));
+    EXPECT_EQ(reused.result().toHex(), c.sha256);
+  }
 }
 
 TEST(ImportPreview, HeaderIsRecognisedInEnglishOrJapanese) {
