@@ -78,6 +78,7 @@ echo
 echo "== browser quiz service"
 uptime
 "$bin/korubera_web_bench" || echo "korubera_web_bench: a check failed (see above)"
+"$bin/korubera_web_front_bench" || echo "korubera_web_front_bench: a request failed (see above)"
 echo
 # The teacher's live view following a class, and what it costs the answers.
 echo "== live view of a class"
