@@ -4,16 +4,24 @@
 // service's (PromptServer), one after the other in this process, to one
 // client that waits a random 20 to 120 ms before each request. No database
 // and no quiz: only the front, so the difference is the wait for the
-// request on a kept-alive connection.
+// request on a kept-alive connection. Then 40 browsers keep their
+// connections open without a request for 1.5 s, as a class between two
+// answers, and the process's CPU time and context switches over that time
+// are printed: what waiting costs a server that shares its cores with
+// PostgreSQL.
 //
 // Usage: korubera_web_front_bench [--quick]   (200 requests each instead of 1,000)
 
 #include <httplib.h>
 
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QRandomGenerator>
+
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "ClassroomBench.h"
 #include "PromptServer.h"
@@ -27,6 +35,8 @@ namespace {
 // Serves "/" with `server`, configured as korubera-web configures its own,
 // and times `requests` requests of one kept-alive client. False when one failed.
 bool measure(const char* label, httplib::Server& server, int requests) {
+  // A thread per kept-alive connection, as korubera-web has.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   server.set_tcp_nodelay(true);
   server.set_keep_alive_max_count(100000);
   server.set_keep_alive_timeout(2);
@@ -50,8 +60,27 @@ bool measure(const char* label, httplib::Server& server, int requests) {
     times.add(msSince(start));
     ok = result && result->status == 200;
   }
+
+  // A class between two answers: 40 connections open, no request.
+  std::vector<std::unique_ptr<httplib::Client>> browsers;
+  for (int i = 0; i < 40 && ok; ++i) {
+    browsers.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    browsers.back()->set_keep_alive(true);
+    ok = static_cast<bool>(browsers.back()->Get("/"));
+  }
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  getrusage(RUSAGE_SELF, &after);
+  const auto cpuMs = [](const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
+           (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+  };
+  browsers.clear();
   server.stop();
   serving.join();
+  std::printf("%-22s 40 idle connections for 1.5 s: %.1f ms of CPU, %ld context switches\n", label,
+              cpuMs(after) - cpuMs(before), after.ru_nvcsw - before.ru_nvcsw);
   std::printf(
       "%-22s request after a pause: median %6.3f ms  p90 %6.3f ms  p99 %6.3f ms  max %6.3f ms"
       " (%zu requests)%s\n",
