@@ -10,10 +10,11 @@
 //      its 50 questions as fast as it can.
 //
 // The classes are those of korubera_classroom_bench (bench/support/
-// ClassroomBench), each run three times on fresh databases of one cluster:
-// with the announcing triggers turned off (as before the live view), with
-// the announcements but no one listening, then with the listener open on
-// this program's event loop while the learners' threads answer.
+// ClassroomBench), each run twice on fresh databases of one cluster: with
+// no window watching the book (each answer's announcement then finds no
+// watch and sends nothing), then with the listener open on this program's
+// event loop while the learners' threads answer, so that every answer is
+// announced.
 //
 // Usage: korubera_live_bench [--quick] [--no-sync]
 //   --quick    C with 200 learners over 12 s
@@ -154,38 +155,30 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   try {
-    // The same class on a fresh database; `announce` false turns the
-    // announcing triggers off, as before the live view existed.
-    const auto quietClass = [&](const QString& database, bool announce, const char* label,
-                                int learners, std::chrono::milliseconds startEvery,
-                                std::chrono::milliseconds slot) {
+    // The same class on a fresh database that no window watches.
+    const auto unwatchedClass = [&](const QString& database, int learners,
+                                    std::chrono::milliseconds startEvery,
+                                    std::chrono::milliseconds slot) {
       cluster.prepare(database);
       PgConnection admin(cluster.connection(database, QStringLiteral("postgres")));
-      if (!announce)
-        admin.execScript(
-            "ALTER TABLE korubera.quizzes DISABLE TRIGGER quizzes_announce;"
-            " ALTER TABLE korubera.answers DISABLE TRIGGER answers_announce;"
-            " ALTER TABLE korubera.results DISABLE TRIGGER results_announce");
-      const Summary times = runClass(label, serverLearner, cluster.connection(database, "bench_pc"),
-                                     QStringLiteral("生徒"), learners, startEvery, slot, false);
+      const Summary times =
+          runClass("no watch", serverLearner, cluster.connection(database, "bench_pc"),
+                   QStringLiteral("生徒"), learners, startEvery, slot, false);
       ok = checkServer(admin, learners) && ok;
       return times;
     };
     const auto all = [&](const char* name, int learners, std::chrono::milliseconds startEvery,
                          std::chrono::milliseconds slot) {
       const QString prefix = QStringLiteral("live_%1_").arg(QLatin1String(name));
-      const Summary silent = quietClass(prefix + QStringLiteral("silent"), false,
-                                        "no announcements", learners, startEvery, slot);
-      const Summary quiet = quietClass(prefix + QStringLiteral("quiet"), true, "no listener",
-                                       learners, startEvery, slot);
+      const Summary quiet =
+          unwatchedClass(prefix + QStringLiteral("quiet"), learners, startEvery, slot);
       const QString liveDb = prefix + QStringLiteral("live");
       cluster.prepare(liveDb);
       const Summary live =
           runWithListener("listener open", cluster, liveDb, learners, startEvery, slot);
       PgConnection liveAdmin(cluster.connection(liveDb, QStringLiteral("postgres")));
       ok = checkServer(liveAdmin, learners) && ok;
-      printGrowth("against no listener", quiet, live);
-      printGrowth("against no announcements", silent, live);
+      printGrowth("against no watch", quiet, live);
     };
     std::printf("== A: %d learners, %d questions, all at the same instant every 100 ms\n",
                 classSize, kQuestions);

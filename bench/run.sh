@@ -78,6 +78,7 @@ echo
 echo "== browser quiz service"
 uptime
 "$bin/korubera_web_bench" || echo "korubera_web_bench: a check failed (see above)"
+"$bin/korubera_web_front_bench" || echo "korubera_web_front_bench: a request failed (see above)"
 echo
 # A class on the classroom server beside the disk's own flush time, with and
 # without group commit (about eight minutes; no display needed).

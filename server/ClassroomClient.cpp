@@ -66,6 +66,11 @@ QList<ResultRow> resultRows(const PgResult& rows) {
 
 QList<AnswerRow> answerRows(const PgResult& rows);
 
+// Tells a teacher's window watching the quiz's book that the quiz changed
+// (see server/sql/008_announce.sql), in a transaction of its own after the
+// one that recorded the change.
+const char* const kAnnounce = "SELECT korubera_api.announce($1)";
+
 }  // namespace
 
 ClassroomClient::ClassroomClient(QString connectionString)
@@ -103,11 +108,19 @@ QuizStart ClassroomClient::startQuiz(qint64 userId, const QString& bookName) {
   const PgResult row =
       connection().exec("SELECT token, question_count FROM korubera_api.start_quiz($1, $2)",
                         {pgInt(userId), pgText(fittedBookName(bookName))});
-  return {row.toUuid(0, 0), static_cast<int>(row.toInt(0, 1))};
+  const QuizStart started{row.toUuid(0, 0), static_cast<int>(row.toInt(0, 1))};
+  // The token comes with the reply, so the start is announced by a call of
+  // its own; a window that misses it reads the quiz at its next renewal.
+  try {
+    connection().exec(kAnnounce, {pgUuid(started.token)});
+  } catch (const ServerError&) {
+    // The quiz has started; the announcement is the window's matter.
+  }
+  return started;
 }
 
 std::optional<Question> ClassroomClient::nextQuestion(const QUuid& token) {
-  const PgResult row = connection().exec(
+  const PgResult row = connection().execPrepared(
       "SELECT place, question_count, question_id, question, button1, button2, button3"
       " FROM korubera_api.next_question($1)",
       {pgUuid(token)});
@@ -120,10 +133,10 @@ std::optional<Question> ClassroomClient::nextQuestion(const QUuid& token) {
 }
 
 Verdict ClassroomClient::answer(const QUuid& token, int place, int position, double seconds) {
-  const PgResult row = connection().exec(
+  const PgResult row = connection().execThen(
       "SELECT is_right, explanation, right_count, wrong_count, answer_position, chosen_position"
       " FROM korubera_api.answer($1, $2, $3, $4)",
-      {pgUuid(token), pgInt(place), pgInt(position), pgFloat(seconds)});
+      {pgUuid(token), pgInt(place), pgInt(position), pgFloat(seconds)}, kAnnounce, {pgUuid(token)});
   if (row.isNull(0, 0)) return {true, false, {}, 0, 0, 0, static_cast<int>(row.toInt(0, 5))};
   return {false,
           row.toBool(0, 0),
@@ -135,10 +148,10 @@ Verdict ClassroomClient::answer(const QUuid& token, int place, int position, dou
 }
 
 Result ClassroomClient::finish(const QUuid& token) {
-  const PgResult row = connection().exec(
+  const PgResult row = connection().execThen(
       "SELECT rate, right_count, question_count, (extract(epoch FROM edate) * 1000)::bigint"
       " FROM korubera_api.finish($1)",
-      {pgUuid(token)});
+      {pgUuid(token)}, kAnnounce, {pgUuid(token)});
   return {row.isNull(0, 0), row.toDouble(0, 0), static_cast<int>(row.toInt(0, 1)),
           static_cast<int>(row.toInt(0, 2)), localTime(row, 0, 3)};
 }

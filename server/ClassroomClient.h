@@ -110,6 +110,11 @@ struct AnswerRow {
 // The program's side of the classroom server: one connection per client,
 // typed calls for every server function, all sent as parameters.
 //
+// A quiz started, an answer recorded and a result stored are announced to a
+// teacher's window watching the book (korubera_api.announce) in a
+// transaction of their own after the one that recorded them; an answer's
+// and a finish's announcement travel with the call itself, in one round trip.
+//
 // The constructor connects and checks the server's schema version. When the
 // connection breaks, the call fails with ServerCause::ConnectionLost and the
 // next call connects again, so the same call can simply be repeated: an

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <optional>
 
 #include "PgConnection.h"
 #include "ServerError.h"
@@ -37,24 +38,30 @@ QList<BookQuestion> readBook(PgConnection& connection, const QString& bookName) 
   return questions;
 }
 
-// The quizzes of the book started since `since`, each with its answers:
-// all of them, or those of `only` with the answers after the places known.
+// The quizzes of the book started since `since` (or only those of `only`),
+// each with its answers after the last place `known` holds of it: all of
+// its answers when there is no `known` state or it holds none of the quiz.
 QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const QDateTime& since,
-                        const ClassState* known = nullptr, const QSet<qint64>& only = {}) {
-  QList<qint64> ids, places;
-  for (const qint64 id : only) {
-    ids.append(id);
-    places.append(known->lastPlace(id));
+                        const ClassState* known = nullptr,
+                        const std::optional<QSet<qint64>>& only = std::nullopt) {
+  QList<qint64> knownIds, knownPlaces;
+  if (known) {
+    const QList<qint64> ids = only ? only->values() : known->quizzes().keys();
+    for (const qint64 id : ids) {
+      knownIds.append(id);
+      knownPlaces.append(known->lastPlace(id));
+    }
   }
   const QList<PgValue> params = {pgText(bookName), pgInt(since.toMSecsSinceEpoch()),
-                                 known ? numberArray(ids) : PgValue()};
+                                 only ? numberArray(only->values()) : PgValue(),
+                                 numberArray(knownIds), numberArray(knownPlaces)};
   const char* filter =
       " WHERE \"BookName\" = $1 AND \"Started\" >= to_timestamp($2::bigint / 1000.0)"
       " AND ($3::bigint[] IS NULL OR \"QuizID\" = ANY($3::bigint[]))";
   static const QByteArray quizColumns =
       "SELECT \"QuizID\", \"UserName\", " MSECS("\"Started\"") ", \"QuestionCount\", \"Rate\""
       " FROM korubera_report.\"LiveQuizzes\"";
-  const PgResult quizRows = connection.exec((quizColumns + filter).constData(), params);
+  const PgResult quizRows = connection.exec((quizColumns + filter).constData(), params.mid(0, 3));
   QHash<qint64, Quiz> quizzes;
   for (int row = 0; row < quizRows.rows(); ++row) {
     Quiz quiz;
@@ -66,17 +73,15 @@ QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const
     quizzes.insert(quiz.quizId, quiz);
   }
   // Only the answers after the last place known of each quiz.
+  static const QByteArray answerColumns =
+      "SELECT \"QuizID\", \"Place\", \"QuestionID\", \"Question\", \"ChosenAnswer\", \"IsRight\", "
+      MSECS("\"Answered\"") " FROM korubera_report.\"LiveAnswers\""
+      " LEFT JOIN unnest($4::bigint[], $5::bigint[]) AS k(quiz, place) ON k.quiz = \"QuizID\"";
   const PgResult answerRows = connection.exec(
-      QByteArray("SELECT \"QuizID\", \"Place\", \"QuestionID\", \"Question\", \"ChosenAnswer\","
-                 " \"IsRight\", " MSECS("\"Answered\"") " FROM korubera_report.\"LiveAnswers\"")
-          .append(filter)
-          .append(" AND ($3::bigint[] IS NULL OR \"Place\" > (SELECT k.place FROM"
-                  " unnest($3::bigint[], $4::bigint[]) AS k(quiz, place)"
-                  " WHERE k.quiz = \"QuizID\"))")
-          .constData(),
-      params + QList<PgValue>{numberArray(places)});
+      (answerColumns + filter + " AND \"Place\" > coalesce(k.place, 0)").constData(), params);
   for (int row = 0; row < answerRows.rows(); ++row) {
-    // A quiz started between the two readings is read at its own announcement.
+    // A quiz started between the two readings is read at its own
+    // announcement or at the next renewal.
     const auto quiz = quizzes.find(answerRows.toInt(row, 0));
     if (quiz == quizzes.end()) continue;
     quiz->answers.insert(
@@ -140,7 +145,9 @@ void LiveClassListener::connectAndRead() {
   notifier_ = std::make_unique<QSocketNotifier>(connection_->socket(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this,
           &LiveClassListener::readAnnouncements);
-  catchUpPending_ = true;
+  // Answers recorded while the watch was being set up were neither
+  // announced nor, perhaps, committed at the full reading: the first
+  // renewal comes soon.
   watch_.start(std::chrono::seconds(1));
   const bool wasDown = !problem_.isEmpty();
   problem_.clear();
@@ -181,16 +188,16 @@ void LiveClassListener::renewWatch() {
   try {
     connection_->exec("SELECT korubera_api.watch_live($1, $2)",
                       {pgText(bookName_), pgText(watcher_.toString(QUuid::WithoutBraces))});
-    if (catchUpPending_) {
-      catchUpPending_ = false;
-      state_.update(readQuizzes(*connection_, bookName_, since_));
-      emit changed();
-    }
+    // What changed without an announcement (a client that stopped between
+    // recording an answer and announcing it) is read here; what is known
+    // already is not read again.
+    state_.update(readQuizzes(*connection_, bookName_, since_, &state_));
+    emit changed();
   } catch (const ServerError& error) {
     drop(error.message());
     return;
   }
-  watch_.start(std::chrono::seconds(30));
+  watch_.start(renewalInterval_);
 }
 
 void LiveClassListener::drop(const QString& cause) {

@@ -16,8 +16,9 @@ class QSocketNotifier;
 
 // Keeps a Live::ClassState of one published book up to date without asking
 // the server again and again: it LISTENs on korubera_live (see
-// server/sql/005_live.sql), and when the server announces that a quiz of
-// the book changed, reads that quiz again through the teacher's views.
+// server/sql/005_live.sql and 008_announce.sql), and when a learner's
+// client announces that a quiz of the book changed, reads that quiz again
+// through the teacher's views.
 //
 // When the connection breaks, connected() turns false with the cause in
 // problem(), and it connects again every retryInterval(); once back, it
@@ -49,6 +50,9 @@ class LiveClassListener : public QObject {
 
   std::chrono::milliseconds retryInterval() const { return retryInterval_; }
   void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
+  // How often the watch is renewed and what changed unannounced is read.
+  std::chrono::milliseconds renewalInterval() const { return renewalInterval_; }
+  void setRenewalInterval(std::chrono::milliseconds interval) { renewalInterval_ = interval; }
 
  signals:
   // The state changed (a full reading or quizzes read again).
@@ -75,11 +79,9 @@ class LiveClassListener : public QObject {
   std::chrono::milliseconds retryInterval_{1000};
   QTimer retry_;
   // The server announces a book only while a window watches it; the watch
-  // is renewed on this timer, and ends by itself if it is not.
+  // is renewed on this timer, and ends by itself if it is not. Each renewal
+  // also reads what changed without being announced.
   QUuid watcher_ = QUuid::createUuid();
   QTimer watch_;
-  // Answers recorded while the watch was being set up were neither
-  // announced nor, perhaps, committed at the full reading: read once more
-  // at the first renewal.
-  bool catchUpPending_ = false;
+  std::chrono::milliseconds renewalInterval_{30000};
 };

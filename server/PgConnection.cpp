@@ -123,6 +123,7 @@ PgResult& PgResult::operator=(PgResult&& other) noexcept {
   }
   return *this;
 }
+pg_result* PgResult::release() { return std::exchange(result_, nullptr); }
 int PgResult::rows() const { return PQntuples(result_); }
 int PgResult::columns() const { return PQnfields(result_); }
 bool PgResult::isNull(int row, int column) const { return PQgetisnull(result_, row, column); }
@@ -206,12 +207,15 @@ PgConnection::PgConnection(const QString& connectionString) {
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
 PgConnection::PgConnection(PgConnection&& other) noexcept
-    : conn_(std::exchange(other.conn_, nullptr)), replyTimeout_(other.replyTimeout_) {}
+    : conn_(std::exchange(other.conn_, nullptr)),
+      replyTimeout_(other.replyTimeout_),
+      prepared_(std::exchange(other.prepared_, {})) {}
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
   if (this != &other) {
     PQfinish(conn_);
     conn_ = std::exchange(other.conn_, nullptr);
     replyTimeout_ = other.replyTimeout_;
+    prepared_ = std::exchange(other.prepared_, {});
   }
   return *this;
 }
@@ -246,8 +250,7 @@ void PgConnection::lose(const QString& detail) {
   throw ServerError(ServerCause::ConnectionLost, detail);
 }
 
-PgResult PgConnection::exec(const char* sql, const QList<PgValue>& params) {
-  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+void PgConnection::send(const char* sql, const QList<PgValue>& params, bool prepared) {
   std::vector<const char*> values;
   std::vector<int> lengths;
   values.reserve(params.size());
@@ -256,10 +259,59 @@ PgResult PgConnection::exec(const char* sql, const QList<PgValue>& params) {
     values.push_back(param ? param->constData() : nullptr);
     lengths.push_back(param ? static_cast<int>(param->size()) : 0);
   }
-  if (!PQsendQueryParams(conn_, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                         lengths.data(), nullptr, 0))
-    lose(libpqMessage(conn_));
+  const int count = static_cast<int>(params.size());
+  const int sent = prepared ? PQsendQueryPrepared(conn_, prepared_.value(sql).constData(), count,
+                                                  values.data(), lengths.data(), nullptr, 0)
+                            : PQsendQueryParams(conn_, sql, count, nullptr, values.data(),
+                                                lengths.data(), nullptr, 0);
+  if (!sent) lose(libpqMessage(conn_));
+}
+
+const QByteArray& PgConnection::preparedName(const char* sql, int paramCount) {
+  const QByteArray text(sql);
+  const auto known = prepared_.constFind(text);
+  if (known != prepared_.constEnd()) return *known;
+  const QByteArray name = "korubera_" + QByteArray::number(prepared_.size() + 1);
+  if (!PQsendPrepare(conn_, name.constData(), sql, paramCount, nullptr)) lose(libpqMessage(conn_));
+  collectResult();
+  return *prepared_.insert(text, name);
+}
+
+PgResult PgConnection::exec(const char* sql, const QList<PgValue>& params) {
+  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+  send(sql, params);
   return collectResult();
+}
+
+PgResult PgConnection::execPrepared(const char* sql, const QList<PgValue>& params) {
+  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+  preparedName(sql, static_cast<int>(params.size()));
+  send(sql, params, true);
+  return collectResult();
+}
+
+PgResult PgConnection::execThen(const char* sql, const QList<PgValue>& params, const char* followUp,
+                                const QList<PgValue>& followUpParams) {
+  if (!isOpen()) lose(QStringLiteral("接続がありません"));
+  preparedName(sql, static_cast<int>(params.size()));
+  preparedName(followUp, static_cast<int>(followUpParams.size()));
+  if (!PQenterPipelineMode(conn_)) lose(libpqMessage(conn_));
+  // A sync after each statement ends its transaction: `sql` commits (and
+  // its reply is complete) before `followUp` begins.
+  send(sql, params, true);
+  if (!PQpipelineSync(conn_)) lose(libpqMessage(conn_));
+  send(followUp, followUpParams, true);
+  if (!PQpipelineSync(conn_)) lose(libpqMessage(conn_));
+  const Clock::time_point deadline = Clock::now() + replyTimeout_;
+  PgResult first(takeResults(deadline));
+  try {
+    const PgResult ignored(takeResults(deadline));
+    if (!PQexitPipelineMode(conn_)) lose(libpqMessage(conn_));
+  } catch (const ServerError&) {
+    // `sql` has committed and its reply is here; a connection lost since
+    // is found by the next call.
+  }
+  return checked(first.release());
 }
 
 QByteArray PgConnection::scramVerifier(const QByteArray& password, const QString& role) {
@@ -296,7 +348,11 @@ void PgConnection::inTransaction(const std::function<void()>& work) {
 }
 
 PgResult PgConnection::collectResult() {
-  const Clock::time_point deadline = Clock::now() + replyTimeout_;
+  return checked(takeResults(Clock::now() + replyTimeout_));
+}
+
+pg_result* PgConnection::takeResults(Clock::time_point deadline) {
+  const bool pipelined = PQpipelineStatus(conn_) != PQ_PIPELINE_OFF;
   PGresult* kept = nullptr;
   for (;;) {
     while (PQisBusy(conn_)) {
@@ -311,7 +367,20 @@ PgResult PgConnection::collectResult() {
       }
     }
     PGresult* next = PQgetResult(conn_);
-    if (!next) break;
+    if (!pipelined && !next) break;
+    // In a pipeline a statement's results end at its sync, which comes
+    // after its commit; an error of the commit itself comes before it.
+    if (pipelined && !next) {
+      if (Clock::now() > deadline) {
+        PQclear(kept);
+        lose(QStringLiteral("同期の応答がありません"));
+      }
+      continue;
+    }
+    if (pipelined && PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
+      PQclear(next);
+      break;
+    }
     // The first error wins; otherwise the last statement's rows are kept.
     if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
       PQclear(next);
@@ -320,6 +389,14 @@ PgResult PgConnection::collectResult() {
       kept = next;
     }
   }
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    PQclear(kept);
+    lose(libpqMessage(conn_));
+  }
+  return kept;
+}
+
+PgResult PgConnection::checked(pg_result* kept) {
   PgResult result(kept);
   const ExecStatusType status = kept ? PQresultStatus(kept) : PGRES_FATAL_ERROR;
   if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -28,6 +29,8 @@ class PgResult {
   PgResult(PgResult&&) noexcept;
   PgResult& operator=(PgResult&&) noexcept;
 
+  // Gives up ownership of the result.
+  pg_result* release();
   int rows() const;
   int columns() const;
   bool isNull(int row, int column) const;
@@ -70,6 +73,18 @@ class PgConnection {
 
   // Runs one statement with its parameters ($1, $2, ...).
   PgResult exec(const char* sql, const QList<PgValue>& params = {});
+  // As exec(), for a statement called again and again: it is parsed and
+  // planned once per connection (at its first call, by one round trip more)
+  // and then only executed.
+  PgResult execPrepared(const char* sql, const QList<PgValue>& params);
+  // Runs `sql` and then `followUp` (both prepared as by execPrepared()),
+  // each in a transaction of its own, sent
+  // together so that both take one round trip; `followUp` runs after
+  // `sql`'s transaction has committed, whether `sql` failed or not. Returns
+  // `sql`'s rows or throws its error. `followUp` is a side matter: its
+  // failure is not reported (a lost connection is, at the next call).
+  PgResult execThen(const char* sql, const QList<PgValue>& params, const char* followUp,
+                    const QList<PgValue>& followUpParams);
   // Runs SQL text of several statements without parameters (the SQL files).
   void execScript(const QByteArray& sql);
   // Runs `work` in one transaction: committed when it returns, rolled back
@@ -98,10 +113,21 @@ class PgConnection {
 
  private:
   PgResult collectResult();
+  // Sends the statement, by the name it was prepared under when it was.
+  void send(const char* sql, const QList<PgValue>& params, bool prepared = false);
+  // The name `sql` is prepared under on this connection, preparing it first.
+  const QByteArray& preparedName(const char* sql, int paramCount);
+  // Waits for the results of the statement sent first and returns the one
+  // to report (its first error, else its last rows), or null.
+  pg_result* takeResults(std::chrono::steady_clock::time_point deadline);
+  // The rows of `result`, or the ServerError it carries.
+  PgResult checked(pg_result* result);
   [[noreturn]] void lose(const QString& detail);
 
   pg_conn* conn_ = nullptr;
   std::chrono::milliseconds replyTimeout_ = kDefaultReplyTimeout;
+  // Statements prepared on this connection, by their text.
+  QHash<QByteArray, QByteArray> prepared_;
 };
 
 // Checks a connection string without connecting: it must parse and hold no

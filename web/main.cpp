@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ConnectionPool.h"
+#include "PromptServer.h"
 #include "ServerError.h"
 #include "TestCookie.h"
 #include "WebQuiz.h"
@@ -95,8 +96,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<httplib::Server> server;
   if (settings.https()) {
-    auto secure = std::make_unique<httplib::SSLServer>(
-        settings.certificate.toLocal8Bit().constData(), settings.key.toLocal8Bit().constData());
+    auto secure = std::make_unique<PromptSslServer>(settings.certificate.toLocal8Bit().constData(),
+                                                    settings.key.toLocal8Bit().constData());
     if (!secure->is_valid()) {
       err << "korubera-web: "
           << QStringLiteral("証明書 %1 か鍵 %2 を読めません。")
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     }
     server = std::move(secure);
   } else {
-    server = std::make_unique<httplib::Server>();
+    server = std::make_unique<PromptServer>();
   }
   server->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   server->set_payload_max_length(kMaxBody);

@@ -123,6 +123,50 @@ TEST_F(ServerLogin, CallWithoutAReplyEndsAfterTheReplyTimeout) {
   EXPECT_FALSE(admin.isOpen());
 }
 
+// Two statements sent together run as two transactions, the second after
+// the first has committed: the first one's rows or error are the call's,
+// the second one's failure is not, and the connection serves on.
+TEST_F(ServerLogin, AFollowUpStatementRunsInATransactionOfItsOwnAfterTheFirst) {
+  PgConnection admin(admin_);
+  admin.exec("CREATE TABLE steps (step text, seen bigint)");
+  // A statement that adds a row telling how many it saw, or one that fails.
+  const auto statement = [](bool fails) {
+    return fails ? std::pair<const char*, QList<PgValue>>{"SELECT 1 / 0", {}}
+                 : std::pair<const char*, QList<PgValue>>{
+                       "INSERT INTO steps SELECT $1, count(*) FROM steps RETURNING seen",
+                       {pgText(QStringLiteral("x"))}};
+  };
+  struct Case {
+    const char* what;
+    bool firstFails;
+    bool followUpFails;
+    QString errorState;  // of the call; empty when it returns the first's rows
+    qint64 stepsAfter;
+  };
+  const Case cases[] = {
+      {"both succeed", false, false, {}, 2},
+      {"the first fails, the follow-up still runs", true, false, QStringLiteral("22012"), 1},
+      {"the follow-up fails", false, true, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    admin.exec("TRUNCATE steps");
+    const auto [first, firstParams] = statement(c.firstFails);
+    const auto [followUp, followUpParams] = statement(c.followUpFails);
+    try {
+      const PgResult rows = admin.execThen(first, firstParams, followUp, followUpParams);
+      EXPECT_TRUE(c.errorState.isEmpty());
+      EXPECT_EQ(rows.toInt(0, 0), 0);  // the first saw an empty table
+    } catch (const ServerError& error) {
+      EXPECT_EQ(error.sqlState(), c.errorState);
+    }
+    // Had the two shared a transaction, a failure would have undone both.
+    EXPECT_EQ(admin.exec("SELECT count(*) FROM steps").toInt(0, 0), c.stepsAfter);
+    // The follow-up saw the first one's row committed.
+    if (c.stepsAfter == 2) EXPECT_EQ(admin.exec("SELECT max(seen) FROM steps").toInt(0, 0), 1);
+  }
+}
+
 // The password comes from libpq's password file, never from the connection
 // string: without the file the login is refused, with the wrong password too.
 TEST_F(ServerLogin, PasswordComesFromThePasswordFile) {

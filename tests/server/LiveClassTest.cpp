@@ -121,6 +121,100 @@ TEST_F(LiveClassTest, OnlyAWatchedBookIsAnnouncedAndOnlyATeacherWatches) {
   EXPECT_EQ(heardWhileAnswering(), 0);
 }
 
+// The answer's own transaction announces nothing: the learner's client
+// announces it by a call of its own, which alone commits without waiting
+// for the disk. Proved with raw SQL on the learners' own logins.
+TEST_F(LiveClassTest, AnAnswerIsAnnouncedByACallOfItsOwnThatAloneSkipsTheFlush) {
+  PgConnection(teacher_).exec("SELECT korubera_api.watch_live($1, gen_random_uuid())",
+                              {pgText(kBook)});
+  PgConnection listener(learner2_);
+  listener.exec("LISTEN korubera_live");
+  const auto heard = [&] {
+    QList<PgNotification> notes;
+    for (int i = 0; i < 15; ++i) {
+      notes += listener.takeNotifications();
+      QThread::msleep(20);
+    }
+    return notes.size();
+  };
+  PgConnection learner(learner_);
+  const qint64 user = learner.exec("SELECT korubera_api.register_user('花子')").toInt(0, 0);
+  const PgValue token = pgUuid(
+      learner
+          .exec("SELECT token FROM korubera_api.start_quiz($1, $2)", {pgInt(user), pgText(kBook)})
+          .toUuid(0, 0));
+  EXPECT_EQ(heard(), 0);
+  learner.exec("SELECT * FROM korubera_api.answer($1, 1, 1, 1.0)", {token});
+  EXPECT_EQ(heard(), 0);
+  learner.exec("SELECT korubera_api.announce($1)", {token});
+  EXPECT_EQ(heard(), 1);
+  // A token of no quiz announces nothing and tells nothing.
+  learner.exec("SELECT korubera_api.announce(gen_random_uuid())");
+  EXPECT_EQ(heard(), 0);
+
+  // synchronous_commit as the announcing transaction would commit.
+  struct Case {
+    const char* what;
+    const char* before;  // run first in the same transaction, or null
+    bool watched;
+    const char* commit;
+  };
+  const Case cases[] = {
+      {"the announcement alone", nullptr, true, "off"},
+      {"in the transaction of an answer, which stays synced",
+       "SELECT * FROM korubera_api.answer($1, 2, 1, 1.0)", true, "on"},
+      {"of a book nobody watches", nullptr, false, "on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.watched) PgConnection(admin_).exec("DELETE FROM korubera.live_watches");
+    learner.exec("BEGIN");
+    if (c.before) learner.exec(c.before, {token});
+    learner.exec("SELECT korubera_api.announce($1)", {token});
+    EXPECT_EQ(learner.exec("SHOW synchronous_commit").text(0, 0), QLatin1String(c.commit));
+    learner.exec("COMMIT");
+    // Only for that transaction.
+    EXPECT_EQ(learner.exec("SHOW synchronous_commit").text(0, 0), QStringLiteral("on"));
+  }
+  EXPECT_EQ(serverCount("SELECT count(*) FROM korubera.answers"), 2);
+}
+
+// What a learner's login may call: the quiz's functions and the
+// announcement, nothing of the teacher's. Asked on the learner's own login.
+TEST_F(LiveClassTest, ALearnersLoginMayCallOnlyTheQuizFunctionsAndTheAnnouncement) {
+  PgConnection learner(learner_);
+  const PgResult functions = learner.exec(
+      "SELECT p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+      " WHERE n.nspname LIKE 'korubera%' AND has_function_privilege(p.oid, 'EXECUTE')"
+      " ORDER BY 1");
+  QStringList names;
+  for (int row = 0; row < functions.rows(); ++row) names << functions.text(row, 0);
+  EXPECT_EQ(names, (QStringList{"announce", "answer", "finish", "list_books", "next_question",
+                                "register_user", "schema_version", "start_quiz", "test_review"}));
+}
+
+// A client that recorded an answer and stopped before announcing it: the
+// window's next renewal reads it, and an announcement that comes after all
+// counts nothing twice.
+TEST_F(LiveClassTest, AnAnswerNeverAnnouncedIsReadAtTheNextRenewal) {
+  LiveClassListener listener(teacher_, kBook, QDateTime::currentDateTime().addSecs(-5));
+  listener.setRenewalInterval(std::chrono::milliseconds(300));
+  listener.start();
+  LiveLearner hanako(learner_, QStringLiteral("花子"), kBook);
+  ASSERT_GE(runUntil([&] { return learners(listener).size() == 1; }), 0);
+
+  const PgValue token = pgUuid(hanako.quiz.token);
+  hanako.client.connection().exec("SELECT * FROM korubera_api.answer($1, 1, 1, 1.0)", {token});
+  ASSERT_GE(runUntil([&] { return listener.state().answerCount() == 1; }), 0);
+  hanako.answer("正");
+  hanako.client.connection().exec("SELECT korubera_api.announce($1)", {token});
+  ASSERT_GE(runUntil([&] { return listener.state().answerCount() == 2; }), 0);
+  runUntil([] { return false; }, 700);  // renewals and the late announcement
+  EXPECT_EQ(listener.state().answerCount(), 2);
+  EXPECT_EQ(learners(listener).value(0).answered, 2);
+  EXPECT_EQ(listener.fullReadings(), 1);
+}
+
 TEST_F(LiveClassTest, EachAnswerAndFinishOfTwoLearnersIsShownAsItComes) {
   LiveClassListener listener(teacher_, kBook, QDateTime::currentDateTime().addSecs(-5));
   listener.start();

@@ -636,8 +636,8 @@ TEST_F(WebQuizTest, TheServicesLoginReachesOnlyTheLearnersFunctions) {
       {pgText(login)});
   QStringList names;
   for (int row = 0; row < functions.rows(); ++row) names << functions.text(row, 0);
-  EXPECT_EQ(names, (QStringList{"answer", "finish", "list_books", "next_question", "register_user",
-                                "schema_version", "start_quiz", "test_review"}));
+  EXPECT_EQ(names, (QStringList{"announce", "answer", "finish", "list_books", "next_question",
+                                "register_user", "schema_version", "start_quiz", "test_review"}));
   const PgResult tables = admin.exec(
       "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace,"
       " unnest(ARRAY['SELECT','INSERT','UPDATE','DELETE','TRUNCATE','REFERENCES','TRIGGER']) p"

@@ -4,9 +4,11 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include "ClassroomClient.h"
@@ -72,7 +74,9 @@ QByteArray csrfOf(const QByteArray& html) {
 
 class WebService : public ServerTest {
  protected:
-  void TearDown() override {
+  void TearDown() override { stopService(); }
+
+  void stopService() {
     if (process_.state() != QProcess::NotRunning) {
       process_.terminate();
       EXPECT_TRUE(process_.waitForFinished(10000));
@@ -86,9 +90,9 @@ class WebService : public ServerTest {
     process_.start(QStringLiteral(KORUBERA_WEB), arguments);
     ASSERT_TRUE(process_.waitForStarted(5000));
     QByteArray said;
-    while (!said.contains("http") && process_.waitForReadyRead(20000))
+    while (!said.contains("://") && process_.waitForReadyRead(20000))
       said += process_.readAllStandardError();
-    ASSERT_TRUE(said.contains("http://127.0.0.1:")) << said.toStdString();
+    ASSERT_TRUE(said.contains("://127.0.0.1:")) << said.toStdString();
   }
 
   QProcess process_;
@@ -167,6 +171,84 @@ TEST_F(WebService, OneSlowClientDoesNotStallTheOthers) {
   // Served while the slow one still holds its connection: it was not queued
   // behind it.
   EXPECT_EQ(slow.state(), QAbstractSocket::ConnectedState);
+}
+
+// Plain HTTP and HTTPS alike: requests sent one right behind the other and
+// after a pause are all answered on the one connection, which the service
+// closes once it has idled past the keep-alive time.
+TEST_F(WebService, AKeptAliveConnectionServesEveryRequestUntilItIdlesOut) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString certificate = dir.filePath(QStringLiteral("web.crt"));
+  const QString key = dir.filePath(QStringLiteral("web.key"));
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                 key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
+                 QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+  ASSERT_TRUE(openssl.waitForFinished(60000));
+  ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+
+  for (const bool https : {false, true}) {
+    SCOPED_TRACE(https ? "HTTPS" : "plain HTTP");
+    stopService();
+    const int port = freePort();
+    QFile ini(dir.filePath(QStringLiteral("web.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QStringLiteral("[web]\naddress=127.0.0.1\nport=%1\nconnection=\"%2\"\n")
+                  .arg(port)
+                  .arg(learner_)
+                  .toUtf8());
+    if (https) ini.write(QStringLiteral("certificate=%1\nkey=%2\n").arg(certificate, key).toUtf8());
+    ini.close();
+    startService({QStringLiteral("--config"), ini.fileName()});
+
+    QSslSocket browser;
+    if (https) {
+      browser.setPeerVerifyMode(QSslSocket::VerifyNone);
+      browser.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+      ASSERT_TRUE(browser.waitForEncrypted(10000)) << browser.errorString().toStdString();
+    } else {
+      browser.connectToHost(QHostAddress::LocalHost, quint16(port));
+      ASSERT_TRUE(browser.waitForConnected(5000));
+    }
+    // Reads replies until `count` are complete; returns their status codes.
+    QByteArray pending;
+    const auto replies = [&](int count) {
+      QList<int> statuses;
+      while (statuses.size() < count) {
+        const qsizetype end = pending.indexOf("\r\n\r\n");
+        static const QRegularExpression lengthField(QStringLiteral("(?i)content-length: *(\\d+)"));
+        const QRegularExpressionMatch length =
+            lengthField.match(QString::fromLatin1(pending.left(end)));
+        const qsizetype size = end + 4 + length.captured(1).toInt();
+        if (end >= 0 && length.hasMatch() && pending.size() >= size) {
+          statuses.append(pending.split(' ').value(1).toInt());
+          pending.remove(0, size);
+          continue;
+        }
+        if (!browser.waitForReadyRead(10000)) break;
+        pending += browser.readAll();
+      }
+      return statuses;
+    };
+    const QByteArray get = "GET /static/web.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray missing = "GET /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+    // Two requests in one write: the second one's bytes, read with the
+    // first's, are served too.
+    browser.write(get + missing);
+    EXPECT_EQ(replies(2), (QList<int>{200, 404}));
+    // The same connection after a pause shorter than the keep-alive time.
+    QThread::msleep(300);
+    browser.write(get);
+    EXPECT_EQ(replies(1), (QList<int>{200}));
+    // Left idle past the keep-alive time, the service closes it.
+    EXPECT_TRUE(browser.state() == QAbstractSocket::UnconnectedState ||
+                browser.waitForDisconnected(10000));
+    EXPECT_TRUE(pending.isEmpty());
+  }
 }
 
 TEST_F(WebService, PlainHttpOnAnAddressOtherThanTheLoopbackIsRefusedUnlessAllowed) {
