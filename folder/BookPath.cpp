@@ -43,6 +43,10 @@ QString bookFolder(const QString& path, PathStyle style) {
 
 QString bookTableFileName(const QString& bookName) { return bookName + QStringLiteral(".kqb"); }
 
+QString bookTablePath(const QString& bookPath) {
+  return withTrailingSeparator(bookFolder(bookPath)) + bookTableFileName(bookName(bookPath));
+}
+
 QString withTrailingSeparator(const QString& folder) {
   if (folder.isEmpty()) return folder;
   qsizetype end = folder.size();

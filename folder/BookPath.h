@@ -27,6 +27,10 @@ QString bookFolder(const QString& path, PathStyle style = nativePathStyle());
 // The table file a book is opened as: its book name followed by ".kqb".
 QString bookTableFileName(const QString& bookName);
 
+// The table file the book at `bookPath` is opened as: its book name's table
+// in its book folder.
+QString bookTablePath(const QString& bookPath);
+
 // `folder` with exactly one trailing separator ("" stays "").
 QString withTrailingSeparator(const QString& folder);
 

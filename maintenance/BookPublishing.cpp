@@ -1,6 +1,8 @@
 #include "BookPublishing.h"
 
 #include "AppContext.h"
+#include "BookDraw.h"
+#include "BookPath.h"
 #include "BookRows.h"
 #include "Boxes.h"
 #include "ClassroomClient.h"
@@ -32,7 +34,9 @@ void publishCurrentBook(AppContext& ctx, QWidget* parent, bool asTest) {
       return;
     break;
   }
-  const int count = server.publishBook(book.name(), rows);
+  // The server draws each quiz's questions as the book file says.
+  const DrawSettings draw = BookDraw::read(bookTablePath(book.path()), ctx.session());
+  const int count = server.publishBook(book.name(), rows, draw.count, draw.shuffled);
   QString told = QStringLiteral("問題集「%1」の %2 問を公開しました。").arg(book.name()).arg(count);
   if (asTest) {
     server.openTest(book.name());

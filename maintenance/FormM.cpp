@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 #include "AppContext.h"
+#include "BookDraw.h"
 #include "BookPath.h"
 #include "BookPublishing.h"
 #include "BookTransfers.h"
@@ -106,6 +108,15 @@ TFormM::TFormM(AppContext& ctx, QDialog* formScore, QDialog* formEdit, QDialog* 
   connect(ui_->ButtonHistory, &QPushButton::clicked, this, &TFormM::ButtonHistoryClick);
   connect(ui_->ButtonLive, &QPushButton::clicked, this, &TFormM::ButtonLiveClick);
   showPublishAvailability();
+
+  ui_->SpinDrawCount->setAccessibleName(ui_->LabelDrawCount->text());
+  ui_->SpinDrawCount->setAccessibleDescription(
+      QStringLiteral("一回の出題で問題集から無作為に選ぶ問題の数。すべてなら全問を出題します"));
+  ui_->ComboDrawOrder->setAccessibleName(ui_->LabelDrawOrder->text());
+  ui_->ComboDrawOrder->setAccessibleDescription(
+      QStringLiteral("問題集の順に出題するか、出題のたびに順番を入れ替えるか"));
+  connect(ui_->SpinDrawCount, &QSpinBox::valueChanged, this, &TFormM::saveDrawSettings);
+  connect(ui_->ComboDrawOrder, &QComboBox::currentIndexChanged, this, &TFormM::saveDrawSettings);
 }
 
 void TFormM::ButtonAnalysisClick() {
@@ -141,7 +152,37 @@ void TFormM::showEvent(QShowEvent* event) {
   }
 }
 
-void TFormM::showCurrentBook() { ui_->EditBook->setText(ctx_.book().name()); }
+void TFormM::showCurrentBook() {
+  ui_->EditBook->setText(ctx_.book().name());
+  showDrawSettings();
+}
+
+void TFormM::showDrawSettings() {
+  const QSignalBlocker countSignals(ui_->SpinDrawCount);
+  const QSignalBlocker orderSignals(ui_->ComboDrawOrder);
+  DrawSettings settings;
+  // A book chosen from the server's list has no file here to keep them.
+  const bool readable = !ctx_.book().path().isEmpty() && ctx_.book().startEnabled() &&
+                        guarded(ctx_.dialogs(), this, [&] {
+                          settings =
+                              BookDraw::read(bookTablePath(ctx_.book().path()), ctx_.session());
+                        });
+  ui_->SpinDrawCount->setValue(settings.count);
+  ui_->ComboDrawOrder->setCurrentIndex(settings.shuffled ? 1 : 0);
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->LabelDrawCount, ui_->SpinDrawCount,
+                                                          ui_->LabelDrawOrder, ui_->ComboDrawOrder})
+    control->setEnabled(readable);
+}
+
+void TFormM::saveDrawSettings() {
+  const DrawSettings settings{ui_->SpinDrawCount->value(),
+                              ui_->ComboDrawOrder->currentIndex() == 1};
+  // A failed write shows its error and then what the book really keeps.
+  if (!guarded(ctx_.dialogs(), this, [&] {
+        BookDraw::write(bookTablePath(ctx_.book().path()), ctx_.session(), settings);
+      }))
+    showDrawSettings();
+}
 
 void TFormM::ButtonNewClick() {
   FileRequest request;

@@ -16,8 +16,8 @@ class TFormM;
 // The maintenance window: shows the current book, makes new books from the
 // template, opens the editor, the two result reports, the question analysis
 // and a learner's history, moves questions in and out of books,
-// publishes the current book on the classroom server and shows a class
-// taking a quiz there.
+// publishes the current book on the classroom server, shows a class taking
+// a quiz there, and sets how the current book's quizzes draw their questions.
 class TFormM : public QDialog {
   Q_OBJECT
 
@@ -37,6 +37,10 @@ class TFormM : public QDialog {
   void ButtonHistoryClick();
   void ButtonLiveClick();
   void showCurrentBook();
+  // 出題数 and 出題順 of the current book file, read when the window is
+  // shown and stored in the book as soon as either is changed.
+  void showDrawSettings();
+  void saveDrawSettings();
   // "問題集の公開" and "授業の様子" need a classroom server.
   void showPublishAvailability();
 

@@ -11,7 +11,7 @@
 // was answered), which answer was chosen on which button, and how long it
 // took.
 struct KeptAnswer {
-  qint64 questionNo = 0;  // its place in the book when it was taken
+  qint64 questionNo = 0;  // its place in the quiz ("n" of "n / N")
   qint64 questionId = 0;
   QString question;
   QString correct;

@@ -7,8 +7,8 @@
 #include <array>
 
 #include "AppContext.h"
-#include "BookQuizSource.h"
 #include "Boxes.h"
+#include "DrawnQuiz.h"
 #include "FormRes.h"
 #include "FormReview.h"
 #include "Guarded.h"
@@ -138,9 +138,9 @@ void TFormQ::startQuiz() {
   setAccessibleName(ctx_.book().name());
   quiz_.clear();
   showCounts();
-  quiz_.start(sourceMaker_ ? sourceMaker_()
-                           : std::make_unique<BookQuizSource>(ctx_.session(), ctx_.book().path(),
-                                                              ctx_.book().name()));
+  quiz_.start(sourceMaker_
+                  ? sourceMaker_()
+                  : makeBookQuizSource(ctx_.session(), ctx_.book().path(), ctx_.book().name()));
   DispQuestion();
 }
 

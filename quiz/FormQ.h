@@ -47,7 +47,7 @@ class TFormQ : public QDialog {
   // The quiz being shown.
   const QuizModel& quiz() const { return quiz_; }
 
-  // Makes the source of each quiz: the current book's own (BookQuizSource)
+  // Makes the source of each quiz: the current book's own (makeBookQuizSource)
   // unless another is set, such as a database server's that arranges and
   // judges out of the quiz taker's reach.
   using SourceMaker = std::function<std::unique_ptr<QuizSource>()>;

@@ -197,7 +197,8 @@ bool ClassroomClient::testOpen(const QString& bookName) {
              .rows() > 0;
 }
 
-int ClassroomClient::publishBook(const QString& bookName, const QList<BookRow>& rows) {
+int ClassroomClient::publishBook(const QString& bookName, const QList<BookRow>& rows, int drawCount,
+                                 bool drawShuffled) {
   const TableLayout& book = Layouts::book();
   QJsonArray array;
   for (const BookRow& row : rows) {
@@ -210,11 +211,14 @@ int ClassroomClient::publishBook(const QString& bookName, const QList<BookRow>& 
         {Col::CorrectAnswer, fitted(row.explanation, book, Col::CorrectAnswer)},
     });
   }
-  return static_cast<int>(connection()
-                              .exec("SELECT korubera_api.publish_book($1, $2::jsonb)",
-                                    {pgText(fittedBookName(bookName)),
-                                     QJsonDocument(array).toJson(QJsonDocument::Compact)})
-                              .toInt(0, 0));
+  return static_cast<int>(
+      connection()
+          .exec("SELECT korubera_api.publish_book($1, $2::jsonb, "
+                "$3::integer, $4::boolean)",
+                {pgText(fittedBookName(bookName)),
+                 QJsonDocument(array).toJson(QJsonDocument::Compact), pgInt(drawCount),
+                 pgText(drawShuffled ? u"true"_qs : u"false"_qs)})
+          .toInt(0, 0));
 }
 
 QStringList ClassroomClient::resultBookNames() {

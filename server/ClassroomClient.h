@@ -147,8 +147,12 @@ class ClassroomClient {
 
   // Teachers (korubera_teacher).
   // Publishes `rows` as the book `bookName` (cut like BookName; texts cut to
-  // their columns), replacing an earlier copy. Returns the number of questions.
-  int publishBook(const QString& bookName, const QList<Classroom::BookRow>& rows);
+  // their columns), replacing an earlier copy, with how the server draws
+  // each quiz's questions from it: `drawCount` of them at random (0 for
+  // all), in the book's order or, `drawShuffled`, in a random order.
+  // Returns the number of questions.
+  int publishBook(const QString& bookName, const QList<Classroom::BookRow>& rows, int drawCount = 0,
+                  bool drawShuffled = false);
   // "テストとして出題": from now on the published book is given as a test;
   // false when its test was open already.
   bool openTest(const QString& bookName);

@@ -105,7 +105,7 @@ QString onlyIndexColumn(const SqliteDb& db, const QString& index, const QString&
 }
 
 // Refuses every schema object but the `data` table, its indexes as the
-// program writes them, sqlite_sequence and `extraTables`. The `data` table's
+// program writes them, sqlite_sequence, the draw table and `extraTables`. The `data` table's
 // own statement is compared once its columns are known.
 void requireOnlyOwnObjects(const SqliteDb& db, const QStringList& extraTables,
                            const QString& schema) {
@@ -129,6 +129,8 @@ void requireOnlyOwnObjects(const SqliteDb& db, const QStringList& extraTables,
         object.sql == kSequenceStatement)
       continue;
     if (table && extraTables.contains(object.sql)) continue;
+    if (table && object.name == QLatin1String("draw") && object.sql == kDrawTableStatement)
+      continue;
     if (table && object.name.startsWith(QLatin1String("sqlite_stat")) &&
         kStatisticsStatements.contains(object.sql))
       continue;

@@ -15,6 +15,13 @@ namespace TableSchema {
 
 inline const QString kTableName = QStringLiteral("data");
 
+// The one-row table in which a book keeps how its quizzes draw their
+// questions (books/BookDraw), as SQLite stores its statement. It lives in
+// the file so that a copied or published book keeps it; a file without it
+// draws as every book always did.
+inline const QString kDrawTableStatement =
+    QStringLiteral("CREATE TABLE draw (QuestionCount INTEGER NOT NULL, Shuffled INTEGER NOT NULL)");
+
 // The SQL that creates the `data` table and the layout's indexes.
 QStringList createStatements(const TableLayout& layout);
 
@@ -22,7 +29,8 @@ QStringList createStatements(const TableLayout& layout);
 // physical order, once its schema is found to hold exactly what the program
 // creates: the `data` table as createStatements writes it, its single-column
 // indexes, SQLite's own sqlite_sequence and statistics tables (sqlite_stat1,
-// sqlite_stat4, as ANALYZE creates them) and the tables of `extraTables`
+// sqlite_stat4, as ANALYZE creates them), the draw table exactly as
+// kDrawTableStatement declares it and the tables of `extraTables`
 // (statements as SQLite stores them). A trigger, a view, another table, a
 // virtual table or a `data` table declared otherwise would run code or
 // behave in ways the program never asked for, so it is refused before

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,12 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include "AppContext.h"
+#include "BookDraw.h"
+#include "BookPath.h"
 #include "BookRows.h"
 #include "DBEdit.h"
 #include "FormEdit.h"
@@ -94,6 +98,51 @@ TEST_F(FormMTest, ShowsTheCurrentBookEachTimeItIsShown) {
     order << w->objectName();
   }
   EXPECT_EQ(order, QStringList({"ButtonScore", "ButtonUser", "ButtonNew", "ButtonEdit"}));
+}
+
+// 出題数 and 出題順: shown for the current book, changed from the keyboard,
+// stored in the book file at once, and an older book left untouched until
+// they are changed.
+TEST_F(FormMTest, DrawSettingsOfTheCurrentBookAreShownAndStoredAtOnce) {
+  const QByteArray before = contentsOf(oldBook);
+  TFormM form(ctx, nullptr, nullptr, nullptr);
+  form.show();
+  auto* count = form.findChild<QSpinBox*>(QStringLiteral("SpinDrawCount"));
+  auto* order = form.findChild<QComboBox*>(QStringLiteral("ComboDrawOrder"));
+  ASSERT_NE(count, nullptr);
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(count->text(), QStringLiteral("すべて"));
+  EXPECT_EQ(order->currentText(), QStringLiteral("問題集の順"));
+  EXPECT_EQ(contentsOf(oldBook), before) << "showing the settings wrote to the book";
+
+  // Tab reaches them after the buttons, in this order (the spin box's own
+  // edit box is a part of it).
+  QWidget* live = form.findChild<QWidget*>(QStringLiteral("ButtonLive"));
+  QStringList after;
+  for (QWidget* w = live->nextInFocusChain(); after.size() < 2; w = w->nextInFocusChain())
+    if (w->parentWidget() == &form && (w->focusPolicy() & Qt::TabFocus)) after << w->objectName();
+  EXPECT_EQ(after, QStringList({"SpinDrawCount", "ComboDrawOrder"}));
+
+  count->setFocus();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(count, Qt::Key_Up);
+  EXPECT_EQ(BookDraw::read(bookTablePath(oldBook), ctx.session()), (DrawSettings{3, false}));
+  QTest::keyClick(order, Qt::Key_Down);
+  EXPECT_EQ(BookDraw::read(bookTablePath(oldBook), ctx.session()), (DrawSettings{3, true}));
+  EXPECT_TRUE(dialogs.asked().isEmpty());
+
+  // Shown again as stored; another book shows its own.
+  form.hide();
+  form.show();
+  EXPECT_EQ(count->value(), 3);
+  EXPECT_EQ(order->currentText(), QStringLiteral("シャッフル"));
+  form.hide();
+  const QString other = data.addBook(QStringLiteral("別の本.kqb"), sampleQuestions(1));
+  SelectBook(ctx, nullptr, other);
+  form.show();
+  EXPECT_EQ(count->value(), 0);
+  EXPECT_EQ(order->currentIndex(), 0);
+  EXPECT_TRUE(count->isEnabled());
+  EXPECT_EQ(BookDraw::read(bookTablePath(oldBook), ctx.session()), (DrawSettings{3, true}));
 }
 
 TEST_F(FormMTest, NewBookWithoutExtensionGetsKqbAndThePxOfTheTemplate) {

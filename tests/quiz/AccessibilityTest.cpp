@@ -77,8 +77,9 @@ TEST_F(Accessibility, TheMainWindowTheMaintenanceWindowTheEditorAndTheReports) {
     int controls;  // how many there are to describe
   } cases[] = {
       {"main window", &program->formMenu, 4},
-      // the book name, thirteen buttons, the check box "テストとして出題"
-      {"maintenance window", &windows().FormM, 1 + 13 + 1},
+      // the book name, thirteen buttons, the check box "テストとして出題",
+      // 出題数 and 出題順
+      {"maintenance window", &windows().FormM, 1 + 13 + 1 + 2},
       {"editor", &windows().FormEdit, 6 + 1 + TDBNavigator::kButtonCount},
       // the book box and the grid, then saving as CSV and printing
       {"ranking", &windows().FormScore, 2 + 2},

@@ -9,9 +9,13 @@
 
 #include "../store/QStringPrinter.h"
 #include "Arrangement.h"
+#include "BookDraw.h"
 #include "BookQuizSource.h"
+#include "DrawnQuiz.h"
 #include "FolderTable.h"
+#include "QuestionDraw.h"
 #include "QuizModel.h"
+#include "Rate.h"
 #include "StoreError.h"
 #include "TSession.h"
 #include "TTable.h"
@@ -168,6 +172,56 @@ TEST_F(QuizModelTest, JudgesCountsAndTimesEachAnswerAndKeepsItAsShown) {
   }
   EXPECT_GE(quiz.answers[0].seconds, 0.06);
   EXPECT_LT(quiz.answers[1].seconds, 0.06);
+}
+
+// A book set to draw: the quiz asks the questions drawn for it, in the
+// drawn order, counts "n / N" over them, and keeps only their answers, with
+// a rate over the N asked. The same seed draws the same questions.
+TEST_F(QuizModelTest, ADrawnQuizAsksTheDrawnQuestionsAndRatesOverThem) {
+  const QString path = folder.addBook(QStringLiteral("算数.kqb"), sampleQuestions(10));
+  const QList<TestQuestion> questions = sampleQuestions(10);
+  struct Case {
+    DrawSettings settings;
+    int asked;
+  };
+  for (const Case& c : {Case{{4, true}, 4}, Case{{4, false}, 4}, Case{{0, true}, 10}}) {
+    SCOPED_TRACE(c.settings.count);
+    BookDraw::write(path, session, c.settings);
+    std::mt19937_64 seeded(5), same(5);
+    const QList<qint64> expected = drawQuestions(10, c.settings, same);
+    model.start(makeBookQuizSource(session, path, QStringLiteral("算数"), seeded));
+    for (int place = 1; place <= c.asked; ++place) {
+      ASSERT_TRUE(model.showNext());
+      const PresentedQuestion& shown = model.question();
+      EXPECT_EQ(shown.place, place);
+      EXPECT_EQ(shown.total, c.asked);
+      EXPECT_EQ(shown.questionId, expected[place - 1] + 1);
+      EXPECT_EQ(shown.question, questions[expected[place - 1]].question);
+      answer(place == 1 ? AnswerKind::Right : AnswerKind::FirstWrong);
+    }
+    EXPECT_FALSE(model.showNext());
+    EXPECT_EQ(model.rightCount(), 1);
+    EXPECT_EQ(model.rate(), quizRate(1, c.asked - 1));
+
+    const FinishedQuiz quiz = model.result(7, QStringLiteral("算数"), QDateTime::currentDateTime());
+    ASSERT_EQ(quiz.answers.size(), c.asked);
+    for (int i = 0; i < c.asked; ++i) {
+      EXPECT_EQ(quiz.answers[i].questionNo, i + 1);
+      EXPECT_EQ(quiz.answers[i].questionId, expected[i] + 1);
+    }
+  }
+}
+
+// Every question in the book's order, whether the book keeps no settings
+// or keeps the default: the book's own cursor, as a quiz always read it.
+TEST_F(QuizModelTest, TheDefaultDrawReadsTheBookThroughItsCursor) {
+  const QString path = folder.addBook(QStringLiteral("算数.kqb"), sampleQuestions(3));
+  std::mt19937_64 random(1);
+  for (int written = 0; written < 2; ++written) {
+    if (written) BookDraw::write(path, session, {});
+    const auto source = makeBookQuizSource(session, path, QStringLiteral("算数"), random);
+    EXPECT_NE(dynamic_cast<const BookQuizSource*>(source.get()), nullptr);
+  }
 }
 
 TEST_F(QuizModelTest, APracticeRepeatsOnlyTheMistakesInBookOrder) {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "Arrangement.h"
+#include "BookDraw.h"
 #include "Cp932.h"
 #include "ModalDriver.h"
 #include "PendingResults.h"
@@ -146,6 +147,33 @@ TEST_F(QuizWindow, ShowsEveryRowInOrderWithItsStoredNumberAndArrangedAnswers) {
   EXPECT_EQ(results().front().rate, 66.7);
   EXPECT_EQ(dialogs.messages().back().text,
             QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は 66.7% でした。"));
+}
+
+// A book set to draw 2 of its 4 questions, shuffled: the window counts
+// "n / 2", and the result and its kept answers are those of the 2 asked.
+TEST_F(QuizWindow, ADrawnQuizShowsAndStoresOnlyTheQuestionsDrawn) {
+  const QList<TestQuestion> questions{
+      question(QStringLiteral("一")), question(QStringLiteral("二")),
+      question(QStringLiteral("三")), question(QStringLiteral("四"))};
+  const QString path = useBook(kBookFile, questions);
+  TSession session;
+  session.AddPassword(TestDataFolder::wordHash());
+  BookDraw::write(path, session, {2, true});
+
+  QStringList asked;
+  login(QStringLiteral("山田"), [&](TFormQ&) {
+    EXPECT_EQ(text("LabelProgress"), QStringLiteral("1 / 2"));
+    asked << text("LabelQ");
+    answerRight();
+    EXPECT_EQ(text("LabelProgress"), QStringLiteral("2 / 2"));
+    asked << text("LabelQ");
+    answerWrong();
+  });
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_NE(asked[0], asked[1]);
+  ASSERT_EQ(results().size(), 1);
+  EXPECT_EQ(results().front().rate, 50);
+  EXPECT_EQ(folder.rowCount(QStringLiteral("Kanswer.DB")), 2);
 }
 
 TEST_F(QuizWindow, ClosingInMidQuizStoresNothingAndTheNextQuizStartsAfresh) {

@@ -166,6 +166,23 @@ TEST(ItemAnalysis, HandComputedCases) {
        2,
        2,
        {{1, 1, 0, 0, 2, 1.0, none, {}}, {1, 1, 0, 0, 0, 1.0, none, {}}}},
+      // Quizzes drawn from the book ask some questions each: a question is
+      // counted over the quizzes that asked it, and a quiz's score is over
+      // the questions it asked. Rates 100, 50, 100: mean 250 / 3, spread
+      // sqrt(1666.67 / 3) = 23.5702. No quiz asked every question.
+      {"quizzes that each asked some of the questions",
+       3,
+       {"RR-", "-R1", "R-R"},
+       3,
+       250.0 / 3,
+       23.5702,
+       none,
+       QStringLiteral("全問に答えた回が2回以上必要です"),
+       0,
+       0,
+       {{2, 2, 0, 0, 0, 1.0, none, {}},
+        {2, 2, 0, 0, 0, 1.0, none, {}},
+        {2, 1, 1, 0, 0, 0.5, none, {}}}},
       {"no answers at all",
        2,
        {},

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -276,6 +277,32 @@ TEST_F(PublishTest, PublishesTheCurrentBookAndAsksBeforeReplacingIt) {
   EXPECT_EQ(dialogs.messages()[1].text, QStringLiteral("問題集「理科」の 2 問を公開しました。"));
   EXPECT_EQ(publishedQuestions().size(), 2);
   EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
+// 出題数 and 出題順 set in the maintenance window travel with the published
+// book, and the server draws each learner's quiz by them.
+TEST_F(PublishTest, PublishingCarriesTheBooksDrawSettings) {
+  setServer(QStringLiteral("TeacherConnection"), teacher_);
+  useBook(5);
+  auto* count = form->findChild<QSpinBox*>(QStringLiteral("SpinDrawCount"));
+  auto* order = form->findChild<QComboBox*>(QStringLiteral("ComboDrawOrder"));
+  ASSERT_TRUE(count && order);
+  QTest::keyClick(count, Qt::Key_Up);
+  QTest::keyClick(count, Qt::Key_Up);
+  QTest::keyClick(order, Qt::Key_Down);
+  QTest::mouseClick(publishButton(), Qt::LeftButton);
+  EXPECT_EQ(dialogs.messageTexts(),
+            QStringList{QStringLiteral("問題集「理科」の 5 問を公開しました。")});
+  PgConnection admin(admin_);
+  const PgResult settings = admin.exec(
+      "SELECT draw_count, draw_shuffled::text FROM korubera.books WHERE book_name = '理科'");
+  ASSERT_EQ(settings.rows(), 1);
+  EXPECT_EQ(settings.toInt(0, 0), 2);
+  EXPECT_EQ(settings.text(0, 1), QStringLiteral("true"));
+
+  ClassroomClient learner(learner_);
+  const qint64 user = learner.registerUser(QStringLiteral("太郎"));
+  EXPECT_EQ(learner.startQuiz(user, QStringLiteral("理科")).questionCount, 2);
 }
 
 // "テストとして出題" beside the publish button, "テストの締め切り" beside it,

@@ -91,6 +91,7 @@ TEST_F(RoleRefusal, LearnerCannotCallTeacherOrOwnerFunctionsNorBecomeTheOwner) {
   PgConnection learner(learner_);
   for (const char* sql : {
            "SELECT korubera_api.publish_book('本', '[]')",
+           "SELECT korubera_api.publish_book('本', '[]', 1, true)",
            "SELECT * FROM korubera.import_folder('[]', '[]')",
            "SELECT korubera.quiz_rate(1, 1)",
            "SELECT korubera_api.open_test('本')",
