@@ -6,6 +6,7 @@
 #include "NewBookFile.h"
 #include "Progress.h"
 #include "QuestionFormats.h"
+#include "QuestionPipe.h"
 #include "StoreError.h"
 
 namespace BookImport {
@@ -82,6 +83,26 @@ qint64 runFile(const QString& csvPath, const QuestionImport::Preview& preview,
   return run(
       [&](const BookBulk::Add& add) {
         QuestionFormats::forEachGoodRow(csvPath, preview, bookKeys, progress, add);
+      },
+      target, bookPath, exeFolder, session, progress);
+}
+
+qint64 runChecked(const QString& path, const QuestionImport::Options& options,
+                  const QuestionImport::QuestionKeys& bookKeys, Target target,
+                  const QString& bookPath, const QString& exeFolder, const TSession& session,
+                  Progress& progress, const Accept& accept) {
+  return run(
+      [&](const BookBulk::Add& add) {
+        // The file is read and judged on a second core while this one
+        // writes the rows judged so far.
+        QuestionImport::Preview preview;
+        QuestionPipe::run(
+            [&](const QuestionImport::Take& take) {
+              preview =
+                  QuestionFormats::previewTakingGoodRows(path, options, bookKeys, progress, take);
+            },
+            add);
+        accept(preview);
       },
       target, bookPath, exeFolder, session, progress);
 }

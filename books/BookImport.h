@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "BookBulk.h"
 #include "BookQuestion.h"
@@ -39,5 +40,21 @@ qint64 run(const QList<BookQuestion::Question>& questions, Target target, const 
 qint64 runFile(const QString& csvPath, const QuestionImport::Preview& preview,
                const QuestionImport::QuestionKeys& bookKeys, Target target, const QString& bookPath,
                const QString& exeFolder, const TSession& session, Progress& progress);
+
+// What the caller makes of a file's preview before its rows are committed:
+// it throws (StoreError) to write nothing.
+using Accept = std::function<void(const QuestionImport::Preview&)>;
+
+// The file at `path` judged and its rows without a problem written as they
+// are judged (QuestionFormats::previewTakingGoodRows), in one transaction
+// that commits only after `accept` has passed the preview; a new book is
+// removed again when it throws. The file is read on a thread of its own
+// while the rows are written, so `progress` is told from that thread too.
+// Returns how many rows were written. Throws as run() does and as
+// QuestionFormats::preview throws.
+qint64 runChecked(const QString& path, const QuestionImport::Options& options,
+                  const QuestionImport::QuestionKeys& bookKeys, Target target,
+                  const QString& bookPath, const QString& exeFolder, const TSession& session,
+                  Progress& progress, const Accept& accept);
 
 }  // namespace BookImport

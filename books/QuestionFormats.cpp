@@ -255,6 +255,16 @@ void forEachGoodRow(const QString& path, const Preview& preview, const QuestionK
   });
 }
 
+Preview previewTakingGoodRows(const QString& path, const Options& options,
+                              const QuestionKeys& bookKeys, Progress& progress,
+                              const QuestionImport::Take& take) {
+  if (options.format.value_or(BookFormats::detect(path)) == BookFormat::Csv)
+    return QuestionImport::previewTakingGoodRows(path, options, bookKeys, progress, take);
+  const Preview read = QuestionFormats::preview(path, options, bookKeys, progress);
+  QuestionFormats::forEachGoodRow(path, read, bookKeys, progress, take);
+  return read;
+}
+
 void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const QuestionKeys& bookKeys,
                     const QuestionImport::Take& take, const QString& source) {
   if (preview.format == BookFormat::Csv)

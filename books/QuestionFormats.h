@@ -44,6 +44,15 @@ void forEachGoodRow(const QByteArray& bytes, const QuestionImport::Preview& prev
                     const QuestionImport::QuestionKeys& bookKeys, const QuestionImport::Take& take,
                     const QString& source = {});
 
+// preview() and forEachGoodRow() together, for a caller that writes the rows
+// in a transaction it can still undo once it has seen the preview: CSV is
+// judged and handed on in one reading (QuestionImport::previewTakingGoodRows),
+// the other formats are read twice as before.
+QuestionImport::Preview previewTakingGoodRows(const QString& path,
+                                              const QuestionImport::Options& options,
+                                              const QuestionImport::QuestionKeys& bookKeys,
+                                              Progress& progress, const QuestionImport::Take& take);
+
 // What an export wrote.
 struct Written {
   int count = 0;

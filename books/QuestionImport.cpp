@@ -293,14 +293,21 @@ void rewind(QIODevice& device, const QString& name) {
     throwStoreError(name, StoreAction::Load, StoreCause::IoError, device.errorString());
 }
 
+// Whether the rows are counted before the first is judged.
+enum class Count {
+  First,        // a file of too many rows is refused before a row is judged
+  WhileJudging  // refused at the first row past the limit, for a caller that
+                // can still undo what it was handed (a transaction)
+};
+
 // Reads every record of `device` (of `size` bytes), judges it and hands the
 // row to `visit`.
 Reading readRows(QIODevice& device, const QString& name, qint64 size, const Options& options,
-                 const QuestionKeys& bookKeys, Progress& progress,
+                 const QuestionKeys& bookKeys, Progress& progress, Count count,
                  const std::function<void(Row&&)>& visit) {
   if (size > kMaxFileSize) throwTooLarge(name);
   Reading reading;
-  const qint64 total = (options.encoding ? 2 : 3) * size;
+  const qint64 total = ((options.encoding ? 1 : 2) + (count == Count::First ? 1 : 0)) * size;
   qint64 done = 0;
   if (options.encoding) {
     reading.encoding = *options.encoding;
@@ -313,7 +320,7 @@ Reading readRows(QIODevice& device, const QString& name, qint64 size, const Opti
 
   // The records are counted first, so that a file of too many rows is
   // refused before a row of it is judged or kept. (One may be a header.)
-  {
+  if (count == Count::First) {
     int records = 0;
     Pieces pieces(device, name, progress, done, total);
     readRecords(pieces, reading.encoding, nullptr, [&](DelimitedText::Record&&) {
@@ -328,21 +335,23 @@ Reading readRows(QIODevice& device, const QString& name, qint64 size, const Opti
   int rows = 0;
   ContentDigest digest;
   Pieces pieces(device, name, progress, done, total);
+  // The digest lets a second reading know the file; a single one needs none.
   reading.separator =
-      readRecords(pieces, reading.encoding, &digest, [&](DelimitedText::Record&& record) {
-        if (firstRecord) {
-          firstRecord = false;
-          reading.headerRecognised = isHeader(record.fields);
-          reading.hasHeader = options.header.value_or(reading.headerRecognised);
-          if (reading.hasHeader) return;
-        }
-        // The file may have grown since it was counted.
-        if (++rows > kMaxRows) throwTooManyRows(name);
-        visit(judge.judge(record));
-      });
+      readRecords(pieces, reading.encoding, count == Count::First ? &digest : nullptr,
+                  [&](DelimitedText::Record&& record) {
+                    if (firstRecord) {
+                      firstRecord = false;
+                      reading.headerRecognised = isHeader(record.fields);
+                      reading.hasHeader = options.header.value_or(reading.headerRecognised);
+                      if (reading.hasHeader) return;
+                    }
+                    // Not counted before, or grown since it was counted.
+                    if (++rows > kMaxRows) throwTooManyRows(name);
+                    visit(judge.judge(record));
+                  });
   reading.undecodableRows = judge.undecodableRows();
   reading.implausibleRows = judge.implausibleRows();
-  reading.digest = digest.result();
+  if (count == Count::First) reading.digest = digest.result();
   return reading;
 }
 
@@ -379,11 +388,16 @@ void addRow(Preview& preview, Row&& row) {
   if (preview.rowCount <= kShownRows || listed) preview.rows.append(std::move(row));
 }
 
+// The preview of `device`; with `take`, every row without a problem is also
+// handed to it as soon as it is judged, in the same reading.
 Preview makePreview(QIODevice& device, const QString& name, qint64 size, const Options& options,
-                    const QuestionKeys& bookKeys, Progress& progress) {
+                    const QuestionKeys& bookKeys, Progress& progress, const Take& take = {}) {
   Preview preview;
   const Reading reading = readRows(device, name, size, options, bookKeys, progress,
-                                   [&](Row&& row) { addRow(preview, std::move(row)); });
+                                   take ? Count::WhileJudging : Count::First, [&](Row&& row) {
+                                     if (take && !row.hasProblem()) take(row.question);
+                                     addRow(preview, std::move(row));
+                                   });
   preview.encoding = reading.encoding;
   preview.encodingDetected = !options.encoding.has_value();
   preview.separator = reading.separator;
@@ -397,10 +411,10 @@ Preview makePreview(QIODevice& device, const QString& name, qint64 size, const O
 
 void readGoodRows(QIODevice& device, const QString& name, qint64 size, const Preview& preview,
                   const QuestionKeys& bookKeys, Progress& progress, const Take& take) {
-  const Reading reading =
-      readRows(device, name, size, preview.options(), bookKeys, progress, [&](Row&& row) {
-        if (!row.hasProblem()) take(row.question);
-      });
+  const Reading reading = readRows(device, name, size, preview.options(), bookKeys, progress,
+                                   Count::First, [&](Row&& row) {
+                                     if (!row.hasProblem()) take(row.question);
+                                   });
   // The rows were taken inside the caller's transaction, which this undoes.
   if (reading.digest != preview.digest)
     throwStoreError(
@@ -473,6 +487,13 @@ Preview preview(const QString& path, const Options& options, const QuestionKeys&
                 Progress& progress) {
   return withFile(path, [&](QIODevice& file, qint64 size) {
     return makePreview(file, path, size, options, bookKeys, progress);
+  });
+}
+
+Preview previewTakingGoodRows(const QString& path, const Options& options,
+                              const QuestionKeys& bookKeys, Progress& progress, const Take& take) {
+  return withFile(path, [&](QIODevice& file, qint64 size) {
+    return makePreview(file, path, size, options, bookKeys, progress, take);
   });
 }
 

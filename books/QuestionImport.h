@@ -157,11 +157,23 @@ Preview preview(const QString& path, const Options& options, const QuestionKeys&
 Preview preview(const QByteArray& bytes, const Options& options = {},
                 const QuestionKeys& bookKeys = {}, const QString& source = {});
 
+using Take = std::function<void(const BookQuestion::Question&)>;
+
+// preview() of the file at `path` that, in the same reading, hands every row
+// without a problem to `take` as soon as it is judged, in file order: the
+// file is read once to tell its encoding (unless given) and once for its
+// rows, instead of preview() and forEachGoodRow() reading it five times.
+// A file of more than kMaxRows rows is refused only at the row past the
+// limit, so `take` must belong to something the caller can still undo (a
+// transaction) once it has seen the preview or an error. The preview's
+// digest is empty: no second reading is to follow.
+Preview previewTakingGoodRows(const QString& path, const Options& options,
+                              const QuestionKeys& bookKeys, Progress& progress, const Take& take);
+
 // Reads the file at `path` again as `preview` read it and hands every row
 // without a problem to `take`, in file order. Throws StoreError when the file
 // is not the one the preview read, as well as for the reasons preview()
 // throws.
-using Take = std::function<void(const BookQuestion::Question&)>;
 void forEachGoodRow(const QString& path, const Preview& preview, const QuestionKeys& bookKeys,
                     Progress& progress, const Take& take);
 // The same for text in memory.

@@ -11,6 +11,7 @@
 #include "ReportData.h"
 #include "ReportFormat.h"
 #include "Settings.h"
+#include "StoreError.h"
 #include "TableLayout.h"
 #include "ui_ResultReport.h"
 
@@ -131,14 +132,33 @@ void ResultReport::FormShow() {
   // opened, the list keeps the entries of the previous showing.
   model_->close();
   data_ = std::make_unique<ReportData>(ctx_);
-  if (!data_->onServer()) {
+  const bool local = !data_->onServer();
+  if (local) {
     results_.DatabaseName = dataFolder();
-    model_->open();
+    // The rows of the book chosen last would be replaced by those of the
+    // first entry before anything is painted: only whether the results
+    // open is needed here, not the ranking itself.
+    results_.Check();
   }
 
+  QStringList bookNames;
+  try {
+    bookNames = data_->bookNamesWithResults();
+  } catch (const StoreError&) {
+    // The showing ends here with the grid on the results of the book chosen
+    // last, as it would be had they been read before the list. The list's
+    // error is the one reported; should they fail now, the grid stays empty.
+    if (local) {
+      try {
+        model_->open();
+      } catch (const StoreError&) {
+      }
+    }
+    throw;
+  }
   const QSignalBlocker blocker(ui_->ComboBox1);
   ui_->ComboBox1->clear();
-  ui_->ComboBox1->addItems(data_->bookNamesWithResults());
+  ui_->ComboBox1->addItems(bookNames);
   ui_->ComboBox1->setCurrentIndex(0);
   applySelectedBook();
 }

@@ -119,49 +119,53 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
   const QuestionImport::QuestionKeys bookKeys =
       append ? QuestionImport::keysOfBook(bookPath, session) : QuestionImport::QuestionKeys();
 
-  // UTF-8 is read the same with or without a byte order mark.
+  // The rows are written as they are judged, in a transaction that commits
+  // only once the whole file has passed the checks below: one reading of the
+  // file instead of a preview and a second reading. (UTF-8 is read the same
+  // with or without a byte order mark.)
   NoProgress progress;
-  const QuestionImport::Preview preview = QuestionFormats::preview(
-      csvPath, {options.encoding, options.header, options.format}, bookKeys, progress);
+  int problemRows = 0;
+  QString unit;
+  const auto accept = [&](const QuestionImport::Preview& preview) {
+    if (preview.format == BookFormat::Csv)
+      print(out, QStringLiteral("%1: %2、%3、%4 行")
+                     .arg(csvPath, TextEncodings::displayName(preview.encoding),
+                          preview.separator == u'\t' ? QStringLiteral("タブ区切り")
+                                                     : QStringLiteral("カンマ区切り"))
+                     .arg(preview.rowCount));
+    else
+      print(out, QStringLiteral("%1: %2、%3 問")
+                     .arg(csvPath, BookFormats::displayName(preview.format))
+                     .arg(preview.rowCount));
+    for (const QString& note : preview.notes) print(out, note);
+    for (const QuestionImport::Issue& issue : preview.issues)
+      print(out, QuestionImport::describe(issue));
+    if (preview.unlistedIssues > 0)
+      print(out, QStringLiteral("ほかに %1 件の指摘があります。").arg(preview.unlistedIssues));
 
-  if (preview.format == BookFormat::Csv)
-    print(out, QStringLiteral("%1: %2、%3、%4 行")
-                   .arg(csvPath, TextEncodings::displayName(preview.encoding),
-                        preview.separator == u'\t' ? QStringLiteral("タブ区切り")
-                                                   : QStringLiteral("カンマ区切り"))
-                   .arg(preview.rowCount));
-  else
-    print(out, QStringLiteral("%1: %2、%3 問")
-                   .arg(csvPath, BookFormats::displayName(preview.format))
-                   .arg(preview.rowCount));
-  for (const QString& note : preview.notes) print(out, note);
-  for (const QuestionImport::Issue& issue : preview.issues)
-    print(out, QuestionImport::describe(issue));
-  if (preview.unlistedIssues > 0)
-    print(out, QStringLiteral("ほかに %1 件の指摘があります。").arg(preview.unlistedIssues));
-
-  const QString encodingWarning = preview.encodingWarning();
-  if (!encodingWarning.isEmpty()) {
-    if (!options.acceptEncodingWarning)
-      throwStoreError(
-          csvPath, StoreAction::Load, StoreCause::Refused,
-          encodingWarning + QStringLiteral("何も書き込みませんでした (このまま取り込むには "
-                                           "--accept-encoding-warning)"));
-    print(out, encodingWarning);
-  }
-  const int problemRows = preview.problemRowCount;
-  // A question of the platforms' formats is a question, not a row.
-  const QString unit =
-      preview.format == BookFormat::Csv ? QStringLiteral("行") : QStringLiteral("問");
-  if (problemRows > 0 && !options.goodRowsOnly)
-    throwStoreError(csvPath, StoreAction::Load, StoreCause::BadText,
-                    QStringLiteral("問題のある%2が %1 %2あるため、何も書き込みませんでした "
-                                   "(問題のない%2だけを取り込むには --good-rows-only)")
-                        .arg(problemRows)
-                        .arg(unit));
-  const qint64 written = BookImport::runFile(
-      csvPath, preview, bookKeys, append ? BookImport::Target::Append : BookImport::Target::NewBook,
-      bookPath, folder, session, progress);
+    const QString encodingWarning = preview.encodingWarning();
+    if (!encodingWarning.isEmpty()) {
+      if (!options.acceptEncodingWarning)
+        throwStoreError(
+            csvPath, StoreAction::Load, StoreCause::Refused,
+            encodingWarning + QStringLiteral("何も書き込みませんでした (このまま取り込むには "
+                                             "--accept-encoding-warning)"));
+      print(out, encodingWarning);
+    }
+    problemRows = preview.problemRowCount;
+    // A question of the platforms' formats is a question, not a row.
+    unit = preview.format == BookFormat::Csv ? QStringLiteral("行") : QStringLiteral("問");
+    if (problemRows > 0 && !options.goodRowsOnly)
+      throwStoreError(csvPath, StoreAction::Load, StoreCause::BadText,
+                      QStringLiteral("問題のある%2が %1 %2あるため、何も書き込みませんでした "
+                                     "(問題のない%2だけを取り込むには --good-rows-only)")
+                          .arg(problemRows)
+                          .arg(unit));
+  };
+  const qint64 written =
+      BookImport::runChecked(csvPath, {options.encoding, options.header, options.format}, bookKeys,
+                             append ? BookImport::Target::Append : BookImport::Target::NewBook,
+                             bookPath, folder, session, progress, accept);
   print(out, QStringLiteral("%1 に %2 問を%3しました。")
                  .arg(bookPath)
                  .arg(written)

@@ -247,6 +247,12 @@ void TQuery::Open() {
   }
 }
 
+void TQuery::Check() {
+  const QString text = SQL.join(QLatin1Char('\n'));
+  Impl::Run r = d_->connect(DatabaseName, text);
+  d_->readColumns(r, r.db.prepare(text, StoreAction::Query));
+}
+
 void TQuery::forEachRow(const std::function<void(const QList<QVariant>&)>& each) {
   const QString text = SQL.join(QLatin1Char('\n'));
   Impl::Run r = d_->connect(DatabaseName, text);

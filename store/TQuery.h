@@ -36,6 +36,10 @@ class TQuery {
   void clearParam(const QString& name);
 
   void Open();  // throws StoreError; runs the text and stands before the first row
+  // Fails as Open would when the files or the text cannot be opened (each
+  // table file checked, the text prepared), without running the text; for a
+  // caller that only needs to know that it could open. Throws StoreError.
+  void Check();
   void Close();
   bool Active() const;
 

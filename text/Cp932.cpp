@@ -181,7 +181,18 @@ constexpr FormPair kFormPairs[] = {
     {u'\u00AC', u'\uFFE2'},  // NOT SIGN → FULLWIDTH NOT SIGN
 };
 
+// The range the pairs' first characters lie in, and the gap inside it
+// where Japanese text spends most of its characters outside: kana and kanji
+// lie above it, so most characters are passed by two comparisons.
+constexpr char16_t kFirstFormless = u'\u00A2';
+constexpr char16_t kLastLatinFormless = u'\u00AC';
+constexpr char16_t kFirstMarkFormless = u'\u2014';
+constexpr char16_t kLastFormless = u'\u301C';
+
 std::optional<char16_t> cp932FormOf(char16_t unit) {
+  if (unit < kFirstFormless || unit > kLastFormless ||
+      (unit > kLastLatinFormless && unit < kFirstMarkFormless))
+    return std::nullopt;
   for (const FormPair& pair : kFormPairs)
     if (pair.from == unit) return pair.to;
   return std::nullopt;

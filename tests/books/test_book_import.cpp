@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <atomic>
+#include <optional>
 
 #include "BookBulk.h"
 #include "BookExport.h"
@@ -16,6 +18,7 @@
 #include "Cp932.h"
 #include "Progress.h"
 #include "QuestionImport.h"
+#include "QuestionPipe.h"
 #include "test_table_fixture.h"
 
 namespace {
@@ -528,3 +531,140 @@ TEST_F(BookFiles, AFileChangedSinceItsPreviewIsRefused) {
 }
 
 }  // namespace
+
+// The import command's single reading: rows are written as they are judged,
+// and the transaction commits only once the caller has passed the preview.
+namespace {
+
+struct OneReadingCase {
+  const char* name;
+  QByteArray csv;
+  bool callerRefuses;
+  std::optional<StoreCause> refused;  // nothing: the good rows are written
+};
+
+}  // namespace
+
+TEST_F(BookFiles, OneReadingWritesOnlyWhatTheCallerPasses) {
+  const QByteArray mixed =
+      "Question,Correct,Mistake1,Mistake2\nr1,a,b,c\nshort,a\nr1,x,y,z\nQ2,a,b,c\n";
+  const OneReadingCase cases[] = {
+      {"good and problem rows, passed", mixed, false, std::nullopt},
+      {"good and problem rows, refused by the caller", mixed, true, StoreCause::BadText},
+      {"no good row", "only,a\n", false, StoreCause::NoRow},
+  };
+  for (const OneReadingCase& c : cases) {
+    for (const auto target : {BookImport::Target::NewBook, BookImport::Target::Append}) {
+      const bool append = target == BookImport::Target::Append;
+      SCOPED_TRACE(std::string(c.name) + (append ? ", appended" : ", new book"));
+      const QString csv = path(u"in.csv"_qs);
+      writeBytes(csv, c.csv);
+      const QString bookName = append ? u"old.kqb"_qs : u"new.kqb"_qs;
+      const QString book = path(bookName);
+      QFile::remove(path(u"new.kqb"_qs));
+      const QByteArray before = append ? fileBytes(book) : QByteArray();
+      const QList<Question> rowsBefore = append ? questionsOf(bookName) : QList<Question>();
+      NoProgress progress;
+      const QuestionImport::QuestionKeys keys =
+          append ? QuestionImport::keysOfBook(book, session) : QuestionImport::QuestionKeys();
+      const auto expected = QuestionImport::preview(csv, {}, keys, progress);
+
+      QuestionImport::Preview seen;
+      const auto runIt = [&] {
+        return BookImport::runChecked(csv, {}, keys, target, book, dir.path(), session, progress,
+                                      [&](const QuestionImport::Preview& preview) {
+                                        seen = preview;
+                                        if (c.callerRefuses)
+                                          throwStoreError(csv, StoreAction::Load,
+                                                          StoreCause::BadText);
+                                      });
+      };
+      if (c.refused) {
+        EXPECT_EQ(storeErrorOf([&] { runIt(); }).cause, *c.refused);
+        if (append)
+          EXPECT_EQ(fileBytes(book), before);
+        else
+          EXPECT_FALSE(QFileInfo::exists(book)) << "the new book is removed again";
+      } else {
+        const QList<Question> good = goodRowsOf(c.csv, expected, keys);
+        EXPECT_EQ(runIt(), good.size());
+        EXPECT_EQ(questionsOf(bookName), rowsBefore + good);
+      }
+      // The caller saw what a separate preview shows.
+      EXPECT_EQ(seen.rowCount, expected.rowCount);
+      EXPECT_EQ(seen.goodRowCount, expected.goodRowCount);
+      EXPECT_EQ(issueLines(seen), issueLines(expected));
+    }
+  }
+}
+
+// A file past the row limit is refused in the one reading too, after rows
+// were already handed to the book: the transaction leaves the book as it was.
+TEST_F(BookFiles, OneReadingRefusesTooManyRowsWithNothingWritten) {
+  const QString csv = path(u"many.csv"_qs);
+  // A few good rows go to the book first; the short rows after them are
+  // problems, the cheapest rows to judge.
+  QByteArray text;
+  for (int i = 0; i < 10; ++i) text += QByteArray::number(i) + ",a,b,c\n";
+  text += QByteArray("a\n").repeated(QuestionImport::kMaxRows);
+  writeBytes(csv, text);
+  const QByteArray before = fileBytes(path(u"old.kqb"_qs));
+  NoProgress progress;
+  int accepted = 0;
+  const CaughtError error = storeErrorOf([&] {
+    BookImport::runChecked(csv, {}, {}, BookImport::Target::Append, path(u"old.kqb"_qs), dir.path(),
+                           session, progress, [&](const QuestionImport::Preview&) { ++accepted; });
+  });
+  EXPECT_EQ(error.cause, StoreCause::TooLarge);
+  EXPECT_EQ(error.file, csv);
+  EXPECT_EQ(accepted, 0);
+  EXPECT_EQ(fileBytes(path(u"old.kqb"_qs)), before);
+}
+
+// The hand-over between the thread that judges a file and the one that
+// writes its rows.
+TEST(QuestionPipeTest, HandsEveryQuestionOverInOrderAndPassesFailuresOn) {
+  constexpr int kMany = 20'000;  // far more than the pipe holds at once
+  const auto question = [](int i) { return Question{QString::number(i), {}, {}, {}, {}}; };
+  struct Case {
+    const char* name;
+    int producerFailsAt;  // -1: never
+    int consumerFailsAt;  // -1: never
+  };
+  for (const Case& c : {Case{"all handed over", -1, -1}, Case{"the reader fails", 5'000, -1},
+                        Case{"the writer fails", -1, 700}}) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> produced = 0;
+    QList<Question> consumed;
+    const auto runIt = [&] {
+      QuestionPipe::run(
+          [&](const QuestionImport::Take& take) {
+            for (int i = 0; i < kMany; ++i) {
+              if (i == c.producerFailsAt)
+                throwStoreError(u"in.csv"_qs, StoreAction::Load, StoreCause::BadText);
+              take(question(i));
+              ++produced;
+            }
+          },
+          [&](const Question& q) {
+            if (consumed.size() == c.consumerFailsAt)
+              throwStoreError(u"book.kqb"_qs, StoreAction::Write, StoreCause::Cancelled);
+            consumed.append(q);
+          });
+    };
+    if (c.producerFailsAt < 0 && c.consumerFailsAt < 0) {
+      runIt();
+      ASSERT_EQ(consumed.size(), kMany);
+    } else if (c.producerFailsAt >= 0) {
+      const CaughtError error = storeErrorOf(runIt);
+      EXPECT_EQ(error.file, u"in.csv"_qs);
+      EXPECT_EQ(consumed.size(), c.producerFailsAt) << "every question before the failure";
+    } else {
+      const CaughtError error = storeErrorOf(runIt);
+      EXPECT_EQ(error.file, u"book.kqb"_qs);
+      EXPECT_EQ(consumed.size(), c.consumerFailsAt);
+      EXPECT_LT(produced.load(), kMany) << "the reader was stopped";
+    }
+    for (int i = 0; i < consumed.size(); ++i) ASSERT_EQ(consumed[i], question(i));
+  }
+}

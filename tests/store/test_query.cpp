@@ -259,6 +259,10 @@ TEST_F(QueryTest, RefusedFilesAndBadTextAreErrorsNamingTheirFile) {
     }
     query.Close();
     query.SQL = c.sql;
+    // Checking without running the text refuses the same way.
+    const CaughtError checked = storeErrorOf([&] { query.Check(); });
+    EXPECT_TRUE(checked.message.contains(c.named)) << checked.message.toStdString();
+    EXPECT_EQ(checked.cause, c.cause) << checked.message.toStdString();
     const CaughtError error = storeErrorOf([&] { query.Open(); });
     EXPECT_TRUE(error.message.contains(c.named)) << error.message.toStdString();
     EXPECT_EQ(error.cause, c.cause) << error.message.toStdString();
@@ -283,6 +287,9 @@ TEST_F(QueryTest, ProtectedTablesNeedARegisteredPassword) {
   const CaughtError error = storeErrorOf([&] { other.Open(); });
   EXPECT_EQ(error.file, path(QStringLiteral("Book.kqb")));
   EXPECT_EQ(error.cause, StoreCause::NoPassword) << error.message.toStdString();
+  EXPECT_EQ(storeErrorOf([&] { other.Check(); }).cause, StoreCause::NoPassword);
+  query.Check();
+  EXPECT_FALSE(query.Active()) << "a check opens nothing";
 }
 
 }  // namespace
