@@ -2,7 +2,9 @@
 //   - the due list of a learner with 100,000 kept answers over the 1,000
 //     questions of one book, as "今日の復習" gets it: the learner's answers
 //     read from Kanswer.DB (beside another learner's 100,000 to the same
-//     book), replayed through the model, and the due questions picked;
+//     book), replayed through the model, and the due questions picked; also
+//     from a Kanswer.DB made before answers had a kind, read through the
+//     learner's results;
 //   - the same without the read (answers in memory);
 //   - the model's update for one answer, alone and with the learner's
 //     memory kept (LearnerMemory::add).
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -78,22 +81,41 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   const int runs = args.size() > 1 ? args[1].toInt() : 11;
-  QTemporaryDir dir;
+  QTemporaryDir dir, olderDir;
   const QString folder = dir.path() + QLatin1Char('/');
+  const QString olderFolder = olderDir.path() + QLatin1Char('/');
   const QDate today = kFirstDay.addDays(kQuizzes / 3 + 30);
   std::mt19937 random(23);
   const QList<FinishedQuiz> learner = quizzesOf(1, random);
+  const QList<FinishedQuiz> other = quizzesOf(2, random);
   TSession session;
-  std::vector<double> fromTable, readOnly, inMemory;
+  std::vector<double> fromTable, fromTableCpu, fromOlderTable, readOnly, inMemory;
   int due = 0;
   try {
-    TableFile::create(folder + DataFiles::kRecord, Layouts::record());
-    storeFinishedQuizzes(session, folder, learner);
-    storeFinishedQuizzes(session, folder, quizzesOf(2, random));
+    // The same answers in a folder whose Kanswer.DB was made before answers
+    // had a kind (no Kind column, no UserID index): read through the results.
+    TableLayout older = Layouts::answer();
+    older.fields.removeIf([](const FieldDef& field) { return field.name == Col::Kind; });
+    older.indexes.removeIf([](const IndexDef& index) { return index.column == Col::UserID; });
+    TableFile::create(olderFolder + DataFiles::kAnswer, older);
+    for (const QString& made : {folder, olderFolder}) {
+      TableFile::create(made + DataFiles::kRecord, Layouts::record());
+      storeFinishedQuizzes(session, made, learner);
+      storeFinishedQuizzes(session, made, other);
+    }
 
-    for (int run = 0; run < runs; ++run)
+    // The processor time too: on a shared machine the wall clock counts the
+    // waits for a core.
+    for (int run = 0; run < runs; ++run) {
+      const std::clock_t cpuStart = std::clock();
       fromTable.push_back(Bench::timeMs([&] {
         due = MemoryReader::read(folder, 1, kBook, session).dueOn(today, kDueLimit).size();
+      }));
+      fromTableCpu.push_back(double(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC);
+    }
+    for (int run = 0; run < runs; ++run)
+      fromOlderTable.push_back(Bench::timeMs([&] {
+        due = MemoryReader::read(olderFolder, 1, kBook, session).dueOn(today, kDueLimit).size();
       }));
     for (int run = 0; run < runs; ++run)
       readOnly.push_back(Bench::timeMs([&] {
@@ -150,7 +172,9 @@ int main(int argc, char** argv) {
       "learner's %d to the same book), %d due today, %d runs\n",
       int(answers.size()), kQuestions, int(answers.size()), due, runs);
   printRow("due list, answers read from Kanswer.DB", fromTable);
+  printRow("  the same, processor time", fromTableCpu);
   printRow("  of which reading the answers alone", readOnly);
+  printRow("due list, Kanswer.DB made before answers had a kind", fromOlderTable);
   printRow("due list, answers in memory (replay and pick)", inMemory);
   std::printf("  target: the due list in 50 ms or less\n");
   std::printf("  %-52s %8.3f us (median)\n", "the model's update per answer",

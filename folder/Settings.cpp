@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -24,6 +26,7 @@ const QString kNearWordHash = QStringLiteral("Admin/NearWordHash");
 const QString kWordSalt = QStringLiteral("Admin/WordSalt");
 const QString kWordCheck = QStringLiteral("Admin/WordCheck");
 const QString kReview = QStringLiteral("Quiz/Review");
+const QString kDailyReview = QStringLiteral("Quiz/DailyReview");
 
 // One value of the file, keyed like QSettings ("Section/Key").
 using Entry = std::pair<QString, QVariant>;
@@ -223,6 +226,17 @@ bool Settings::reviewMistakes() const {
 
 void Settings::setReviewMistakes(bool on) {
   writeValue(filePath_, kReview, on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+int Settings::dailyReviewLimit() const {
+  const std::optional<QString> value = readValue(filePath_, kDailyReview);
+  bool ok = false;
+  const int limit = value ? value->trimmed().toInt(&ok) : 0;
+  return ok && limit >= 0 ? std::min(limit, kDailyReviewMaximum) : kDailyReviewDefault;
+}
+
+void Settings::setDailyReviewLimit(int limit) {
+  writeValue(filePath_, kDailyReview, QString::number(limit));
 }
 
 QString Settings::serverConnection() const {

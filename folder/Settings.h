@@ -18,6 +18,8 @@
 //                     its letter case folded, to refuse near misses as names
 //   [Quiz]  Review    whether the questions answered wrongly are listed
 //                     after a quiz (default true; false, 0, off or no: not)
+//   [Quiz]  DailyReview  how many due questions 今日の復習 asks at most
+//                     (default 20; 0: it is not offered)
 //   [Server] Connection  the classroom server's libpq connection string
 //                     (never a password: libpq's password file supplies it)
 //   [Server] TeacherConnection  the same for maintenance on a teacher's PC:
@@ -56,6 +58,14 @@ class Settings {
   // "false", "0", "off" or "no" (letter case ignored).
   bool reviewMistakes() const;
   void setReviewMistakes(bool on);
+
+  // [Quiz] DailyReview: a whole number from 0 up, at most
+  // kDailyReviewMaximum; kDailyReviewDefault when the key is missing or
+  // holds anything else. 0 turns 今日の復習 off.
+  static constexpr int kDailyReviewDefault = 20;
+  static constexpr int kDailyReviewMaximum = 1000;
+  int dailyReviewLimit() const;
+  void setDailyReviewLimit(int limit);
 
   // [Server] Connection, trimmed; empty when no classroom server is
   // configured and the program keeps its data folder.

@@ -27,13 +27,17 @@ struct KeptAnswer {
 // One finished quiz, as it is to be stored: its row in Krecord.DB and its
 // answers in Kanswer.DB. It is the unit that is stored in one transaction
 // and kept pending when it cannot be stored, so what a finished quiz must
-// keep besides its result belongs here.
+// keep besides its result belongs here. A review (今日の復習) keeps only its
+// answers, marked as a review's: no row, so no rate of the learner's.
 struct FinishedQuiz {
   qint64 userId = 0;
   QString bookName;
   double rate = 0;
   QDateTime finishedAt;       // local time, to the millisecond
   QList<KeptAnswer> answers;  // in the order answered; none in results kept by older versions
+  AnswerOrigin origin = AnswerOrigin::Quiz;
+
+  bool isReview() const { return origin == AnswerOrigin::Review; }
 
   friend bool operator==(const FinishedQuiz&, const FinishedQuiz&) = default;
 };

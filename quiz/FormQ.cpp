@@ -8,6 +8,7 @@
 
 #include "AppContext.h"
 #include "Boxes.h"
+#include "DailyReview.h"
 #include "DrawnQuiz.h"
 #include "FormRes.h"
 #include "FormReview.h"
@@ -15,6 +16,7 @@
 #include "Look.h"
 #include "Rate.h"
 #include "ResultKeeper.h"
+#include "StoreError.h"
 #include "ui_FormQ.h"
 
 namespace {
@@ -138,10 +140,33 @@ void TFormQ::startQuiz() {
   setAccessibleName(ctx_.book().name());
   quiz_.clear();
   showCounts();
+  if (!sourceMaker_ && offerDailyReview()) return;
   quiz_.start(sourceMaker_
                   ? sourceMaker_()
                   : makeBookQuizSource(ctx_.session(), ctx_.book().path(), ctx_.book().name()));
   DispQuestion();
+}
+
+bool TFormQ::offerDailyReview() {
+  const int limit = ctx_.settings().dailyReviewLimit();
+  if (limit == 0) return false;
+  QList<BookBulk::Row> due;
+  try {
+    due = DailyReview::dueQuestions(ctx_.session(), ctx_.exeFolder(), ctx_.currentUserId(),
+                                    ctx_.book().path(), ctx_.book().name(), limit,
+                                    QDate::currentDate());
+  } catch (const StoreError&) {
+    // Only an offer: answers that cannot be read keep no learner from the
+    // quiz, whose storing then tells what is wrong with the folder.
+    return false;
+  }
+  if (due.isEmpty() || !Boxes::question(ctx_.dialogs(), this, DailyReview::offerText(due.size())))
+    return false;
+  setWindowTitle(DailyReview::kTitle + QStringLiteral(":") + ctx_.book().name());
+  setAccessibleName(windowTitle());
+  quiz_.startReview(std::move(due));
+  DispQuestion();
+  return true;
 }
 
 void TFormQ::answerClicked(int position) {
@@ -214,7 +239,11 @@ void TFormQ::finishQuiz() {
     closeWindow();
     return;
   }
-  if (quiz_.kind() == QuizModel::Kind::Practice) {
+  if (quiz_.kind() == QuizModel::Kind::Review) {
+    Boxes::notice(ctx_.dialogs(), this, windowTitle(),
+                  DailyReview::endText(rateText(quiz_.rate())));
+    keepResult();
+  } else if (quiz_.kind() == QuizModel::Kind::Practice) {
     Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
                   QStringLiteral("もう一度の練習は終わりです。\nこの練習の正解率は ") +
                       rateText(quiz_.rate()) +
@@ -228,13 +257,7 @@ void TFormQ::finishQuiz() {
     if (!stored.trouble.isEmpty()) Boxes::error(ctx_.dialogs(), this, stored.trouble);
   } else {
     showEndMessage(rateText(quiz_.rate()));
-    const FinishedQuiz quiz =
-        quiz_.result(ctx_.currentUserId(), ctx_.book().name(), QDateTime::currentDateTime());
-    const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
-    if (kept.where != KeptResult::Where::Stored)
-      Boxes::error(ctx_.dialogs(), this, keptResultMessage(kept, quiz));
-    if (!kept.setAside.isEmpty())
-      Boxes::error(ctx_.dialogs(), this, setAsideMessage(kept.setAside, kept.setAsideFile));
+    keepResult();
   }
   if (quiz_.wrongCount() > 0 && ctx_.settings().reviewMistakes()) {
     review_->showMistakes(ctx_.book().name(), quiz_.mistakes());
@@ -246,6 +269,16 @@ void TFormQ::finishQuiz() {
     }
   }
   closeWindow();
+}
+
+void TFormQ::keepResult() {
+  const FinishedQuiz quiz =
+      quiz_.result(ctx_.currentUserId(), ctx_.book().name(), QDateTime::currentDateTime());
+  const KeptResult kept = ResultKeeper(ctx_.session(), ctx_.exeFolder()).keep(quiz);
+  if (kept.where != KeptResult::Where::Stored)
+    Boxes::error(ctx_.dialogs(), this, keptResultMessage(kept, quiz));
+  if (!kept.setAside.isEmpty())
+    Boxes::error(ctx_.dialogs(), this, setAsideMessage(kept.setAside, kept.setAsideFile));
 }
 
 void TFormQ::showEndMessage(const QString& rate) {

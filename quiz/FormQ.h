@@ -25,7 +25,9 @@ class TFormQ;
 // end or at any time) closes it. A quiz closed before its end stores nothing.
 // After the end message the questions answered wrongly are listed (unless
 // [Quiz] Review is off), and may be taken again as a practice that stores
-// nothing.
+// nothing. When questions of the book are due for the learner, the opening
+// offers 今日の復習 first: those questions, asked the same way, their answers
+// kept as a review's.
 class TFormQ : public QDialog {
   Q_OBJECT
 
@@ -74,6 +76,12 @@ class TFormQ : public QDialog {
 
  private:
   void startQuiz();
+  // Before a quiz on the data folder: when questions of the book are due for
+  // the learner, offers 今日の復習 and, when taken, starts it instead of the
+  // quiz. Whether it was started.
+  bool offerDailyReview();
+  // Stores the finished quiz or review, or keeps it pending and tells so.
+  void keepResult();
   void answerClicked(int position);
   void showQuestion();
   void showCounts();

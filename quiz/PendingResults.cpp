@@ -13,9 +13,12 @@
 namespace {
 
 const QString kDataFolderFile = QStringLiteral("Krecord.pending.json");
-// Format 2 keeps each result's answers. A program that reads only format 1
-// leaves such a file alone instead of storing the results without them.
-constexpr int kFormat = 2;
+// Format 2 keeps each result's answers, format 3 marks a review's answers
+// ("review": true), which store no result. A program that reads only an
+// older format leaves such a file alone instead of storing the results
+// without their answers, or a review as a quiz's result.
+constexpr int kFormat = 3;
+const QString kReviewKey = QStringLiteral("review");
 const QString kListKey = QStringLiteral("results");
 
 [[noreturn]] void unreadable(const QString& path, const QString& detail) {
@@ -41,11 +44,13 @@ QJsonObject toJson(const KeptAnswer& answer) {
 QJsonObject toJson(const FinishedQuiz& quiz) {
   QJsonArray answers;
   for (const KeptAnswer& answer : quiz.answers) answers.append(toJson(answer));
-  return {{QStringLiteral("userId"), quiz.userId},
-          {QStringLiteral("bookName"), quiz.bookName},
-          {QStringLiteral("rate"), quiz.rate},
-          {QStringLiteral("finishedAt"), FieldValue::dateTimeText(quiz.finishedAt)},
-          {QStringLiteral("answers"), answers}};
+  QJsonObject object{{QStringLiteral("userId"), quiz.userId},
+                     {QStringLiteral("bookName"), quiz.bookName},
+                     {QStringLiteral("rate"), quiz.rate},
+                     {QStringLiteral("finishedAt"), FieldValue::dateTimeText(quiz.finishedAt)},
+                     {QStringLiteral("answers"), answers}};
+  if (quiz.isReview()) object.insert(kReviewKey, true);
+  return object;
 }
 
 KeptAnswer answerFromJson(const QJsonValue& entry, const QString& path) {
@@ -81,12 +86,15 @@ FinishedQuiz fromJson(const QJsonValue& entry, const QString& path) {
   const QJsonValue bookName = object.value(QStringLiteral("bookName"));
   const QJsonValue rate = object.value(QStringLiteral("rate"));
   const QJsonValue answers = object.value(QStringLiteral("answers"));
+  const QJsonValue review = object.value(kReviewKey);
   FinishedQuiz quiz;
   quiz.finishedAt =
       FieldValue::parseDateTime(object.value(QStringLiteral("finishedAt")).toString());
   if (!userId.isDouble() || !bookName.isString() || !rate.isDouble() ||
-      !quiz.finishedAt.isValid() || !(answers.isUndefined() || answers.isArray()))
+      !quiz.finishedAt.isValid() || !(answers.isUndefined() || answers.isArray()) ||
+      !(review.isUndefined() || review.isBool()))
     badShape(path);
+  if (review.toBool()) quiz.origin = AnswerOrigin::Review;
   quiz.userId = userId.toInteger();
   quiz.bookName = bookName.toString();
   quiz.rate = rate.toDouble();

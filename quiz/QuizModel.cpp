@@ -30,6 +30,10 @@ void QuizModel::startPractice() {
   start(std::make_unique<QuestionListSource>(std::move(questions)), Kind::Practice);
 }
 
+void QuizModel::startReview(QList<BookBulk::Row> questions) {
+  start(std::make_unique<QuestionListSource>(std::move(questions)), Kind::Review);
+}
+
 bool QuizModel::showNext() {
   Q_ASSERT(source_);
   std::optional<PresentedQuestion> next = source_->next();
@@ -66,6 +70,7 @@ double QuizModel::rate() const { return quizRate(right_, wrong_); }
 FinishedQuiz QuizModel::result(qint64 userId, const QString& bookName,
                                const QDateTime& finishedAt) const {
   FinishedQuiz quiz{userId, bookName, rate(), finishedAt, {}};
+  if (kind_ == Kind::Review) quiz.origin = AnswerOrigin::Review;
   quiz.answers.reserve(answers_.size());
   for (const AnsweredQuestion& a : answers_)
     quiz.answers.append({a.shown.place, a.shown.questionId, a.shown.question, a.rightText(),

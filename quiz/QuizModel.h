@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "BookBulk.h"
 #include "FinishedQuiz.h"
 #include "QuizSource.h"
 
@@ -28,14 +29,17 @@ struct AnsweredQuestion {
 class QuizModel {
  public:
   // A recorded quiz stores its result; a practice (a repeat of the questions
-  // answered wrongly) stores nothing.
-  enum class Kind { Recorded, Practice };
+  // answered wrongly) stores nothing; a review (今日の復習) keeps its answers
+  // as a review's, without a result.
+  enum class Kind { Recorded, Practice, Review };
 
   // Starts a quiz over `source`, with no answers and both counts at 0.
   void start(std::unique_ptr<QuizSource> source, Kind kind = Kind::Recorded);
   // Starts a practice over the questions answered wrongly in this quiz, in
   // their order, with the answers arranged anew.
   void startPractice();
+  // Starts a review of `questions`, in their order, arranged as a quiz's.
+  void startReview(QList<BookBulk::Row> questions);
   // Lets go of the source (a book's source closes the book); the answers
   // and counts stay.
   void closeSource() { source_.reset(); }
@@ -72,7 +76,8 @@ class QuizModel {
   // with a verdict.
   double rate() const;
 
-  // The quiz as it is stored, finished at `finishedAt`.
+  // The quiz as it is stored, finished at `finishedAt`; a review's marked
+  // as one.
   FinishedQuiz result(qint64 userId, const QString& bookName, const QDateTime& finishedAt) const;
 
  private:

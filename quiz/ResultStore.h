@@ -24,8 +24,11 @@ enum class QuizOrigin {
 // neither. For a quiz kept pending nothing is written when a result row with
 // the same four values, the time to the millisecond, is there already (the
 // look is part of the transaction): a result stored just before the program
-// was killed is thereby never stored twice, nor are its answers. Returns
-// false when the row was there already. Throws StoreError, and then nothing
+// was killed is thereby never stored twice, nor are its answers. A review
+// (quiz.isReview()) stores its answers alone, marked as a review's, and no
+// result row; it is there already when an answer of a review with its
+// UserID, BookName and EDate is. Returns false when the row was there
+// already. Throws StoreError, and then nothing
 // is left behind in either file.
 bool storeFinishedQuiz(TSession& session, const QString& dataFolder, const FinishedQuiz& quiz,
                        QuizOrigin origin = QuizOrigin::Pending);

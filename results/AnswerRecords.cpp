@@ -8,9 +8,15 @@
 #include <optional>
 #include <utility>
 
+#include <sqlite3.h>
+
+#include "AnswerTable.h"
 #include "FieldValue.h"
 #include "TQuery.h"
+#include "TableConnection.h"
 #include "TableFile.h"
+#include "TableLayout.h"
+#include "TableSchema.h"
 
 namespace AnswerRecords {
 
@@ -19,7 +25,9 @@ namespace {
 const QString kAnswerFile = QStringLiteral("Kanswer.DB");
 
 // The answers and the result they belong to, joined by the three columns
-// that link them (Krecord.DB has no key of its own). The results are read
+// that link them (Krecord.DB has no key of its own). A review's answers have
+// no result, so every read through a result leaves them out: no ranking,
+// rate or analysis counts them. The results are read
 // first (CROSS JOIN keeps them the outer loop), by their BookName index, and
 // each result's answers then by Kanswer's EDate index; the unary + keeps the
 // planner from looking answers up by their other link columns. Left to
@@ -194,16 +202,71 @@ BookAnswers readBookAnswers(const QString& dataFolder, const QString& bookName, 
   return book;
 }
 
+namespace {
+
+const FieldDef& bookNameField(const QList<FieldDef>& fields, const QString& path) {
+  for (const FieldDef& field : fields)
+    if (field.name.compare(Col::BookName, Qt::CaseInsensitive) == 0) return field;
+  throwStoreError(path, StoreAction::Read, StoreCause::MissingColumn,
+                  QStringLiteral("列 %1 がありません").arg(Col::BookName));
+}
+
+// The learner's answers straight from Kanswer.DB through its UserID index,
+// those of quizzes and of reviews alike: a quiz's answers are stored with
+// its result and never without it, so none is read that the results would
+// not give. The unary + keeps the planner off the BookName index, which
+// would read every learner's answers to the book. Stepped on the table's own
+// connection, three columns a row, without TQuery's values: the memory model
+// reads a learner's 100,000 answers while the learner waits.
+void readLearnerAnswers(const TableConnection& answers, const QString& path, qint64 userId,
+                        const QString& bookName,
+                        const std::function<void(const LearnerAnswer&)>& each) {
+  SqliteStmt stmt = answers.db.prepare(
+      QStringLiteral("SELECT %1 , %2 , %3 FROM %4 WHERE %5 = ?1 And +%6 = ?2")
+          .arg(quoteIdentifier(Col::QuestionID), quoteIdentifier(Col::EDate),
+               quoteIdentifier(Col::Choice), quoteIdentifier(TableSchema::kTableName),
+               quoteIdentifier(Col::UserID), quoteIdentifier(Col::BookName)),
+      StoreAction::Read);
+  stmt.bind(1, userId);
+  // The name as the column keeps it, cut to its capacity.
+  stmt.bind(2, FieldValue::toStored(bookNameField(answers.fields, path), bookName, path));
+  // The answers of one quiz share its time: it is parsed once per quiz.
+  QByteArray lastWhenText;
+  QDateTime lastWhen;
+  while (stmt.step(StoreAction::Read)) {
+    sqlite3_stmt* row = stmt.get();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+    const QByteArrayView whenText(text, text ? sqlite3_column_bytes(row, 1) : 0);
+    if (whenText != lastWhenText) {
+      lastWhenText = whenText.toByteArray();
+      lastWhen = FieldValue::parseDateTime(QString::fromUtf8(lastWhenText));
+    }
+    each({sqlite3_column_int64(row, 0), lastWhen,
+          choiceOf(sqlite3_column_int64(row, 2)) == AnswerKind::Right});
+  }
+}
+
+}  // namespace
+
 bool forEachLearnerAnswer(const QString& dataFolder, qint64 userId, const QString& bookName,
                           TSession& session,
                           const std::function<void(const LearnerAnswer&)>& each) {
-  if (!answersKept(dataFolder)) return false;
+  const QString path = TableFile::resolve(dataFolder, kAnswerFile);
+  if (path.isEmpty()) return false;
+  {
+    const TableConnection answers = openTableFile(path, TableAccess::ReadOnly, session);
+    if (AnswerTable::keepsKinds(answers.fields, path)) {
+      readLearnerAnswers(answers, path, userId, bookName, each);
+      return true;
+    }
+  }
+  // Made before answers had a kind, the file holds no review and has no
+  // UserID index: the learner's results of the book first (Krecord.DB by
+  // its BookName index), then each one's answers by Kanswer's EDate index,
+  // as for a book's answers above: the answers of the book's other learners
+  // are never read.
   TQuery query(session);
   query.DatabaseName = dataFolder;
-  // The learner's results of the book first (Krecord.DB by its BookName
-  // index), then each one's answers by Kanswer's EDate index, as for a
-  // book's answers above: the answers of the book's other learners are
-  // never read.
   query.SQL = {
       QStringLiteral("SELECT Kanswer.\"QuestionID\" , Kanswer.\"EDate\" , Kanswer.\"Choice\""),
       QStringLiteral("FROM (SELECT \"UserID\" , \"BookName\" , \"EDate\" FROM \"Krecord.DB\""),
@@ -214,7 +277,6 @@ bool forEachLearnerAnswer(const QString& dataFolder, qint64 userId, const QStrin
       QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
       QStringLiteral(" And +Kanswer.\"BookName\" = Krecord.\"BookName\"")};
   query.setParamText(QStringLiteral("parBookName"), bookName);
-  // The answers of one quiz share its time: it is parsed once per quiz.
   QString lastWhenText;
   QDateTime lastWhen;
   query.forEachRow([&](const QList<QVariant>& v) {

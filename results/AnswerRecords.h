@@ -9,7 +9,9 @@
 class TSession;
 
 // Reading the answers the data folder keeps of every quiz: the one place the
-// analyses and a learner's history get answers from.
+// analyses and a learner's history get answers from. Only the learner's
+// memory reads the answers of reviews too; everything else reads answers
+// through their results, which reviews do not have.
 namespace AnswerRecords {
 
 struct BookAnswers {
@@ -44,7 +46,7 @@ struct LearnerAnswer {
 };
 
 // Every answer the learner `userId` gave to the book named `bookName`, in
-// no particular order, handed to `each` one at a time from one read
+// quizzes and in reviews, in no particular order, handed to `each` one at a time from one read
 // transaction. False when the data folder keeps no answers. Throws
 // StoreError when the answers cannot be read.
 bool forEachLearnerAnswer(const QString& dataFolder, qint64 userId, const QString& bookName,

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <algorithm>
 
 #include "SqliteDb.h"
 #include "StoreError.h"
@@ -54,9 +55,50 @@ QString createMissing(const QString& dataFolder) {
   return target;
 }
 
+const FieldDef& kindField() {
+  const QList<FieldDef>& fields = Layouts::answer().fields;
+  return *std::find_if(fields.cbegin(), fields.cend(),
+                       [](const FieldDef& field) { return field.name == Col::Kind; });
+}
+
+const IndexDef& userIndex() {
+  const QList<IndexDef>& indexes = Layouts::answer().indexes;
+  return *std::find_if(indexes.cbegin(), indexes.cend(),
+                       [](const IndexDef& index) { return index.column == Col::UserID; });
+}
+
 }  // namespace
 
 namespace AnswerTable {
+
+bool keepsKinds(const QList<FieldDef>& fields, const QString& path) {
+  for (const FieldDef& field : fields) {
+    if (field.name.compare(Col::Kind, Qt::CaseInsensitive) != 0) continue;
+    if (field != kindField())
+      throwStoreError(path, StoreAction::Open, StoreCause::UnexpectedSchema,
+                      QStringLiteral("列 %1 の定義がコルベラの作るものと違います").arg(field.name));
+    return true;
+  }
+  return false;
+}
+
+QString prepareWithKinds(const QString& dataFolder, const TSession& session) {
+  const QString path = prepare(dataFolder, session);
+  TableConnection table = openTableFile(path, TableAccess::ReadWrite, session);
+  if (keepsKinds(table.fields, path)) return path;
+  // The connection's errors name the file.
+  table.db.writeTransaction([&] {
+    // Another program may have added them since the file was opened.
+    const qint64 there = table.db.queryInt(
+        QStringLiteral("SELECT count(*) FROM pragma_table_info('%1') WHERE name = '%2'")
+            .arg(TableSchema::kTableName, Col::Kind),
+        StoreAction::Write);
+    if (there > 0) return;
+    table.db.exec(TableSchema::addColumnStatement(kindField()), StoreAction::Write);
+    table.db.exec(TableSchema::indexStatement(userIndex()), StoreAction::Write);
+  });
+  return path;
+}
 
 QString prepare(const QString& dataFolder, const TSession& session) {
   QString path = TableFile::resolve(dataFolder, kFileName);

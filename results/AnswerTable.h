@@ -24,6 +24,18 @@ inline const QString kFileName = DataFiles::kAnswer;
 // Throws StoreError.
 QString prepare(const QString& dataFolder, const TSession& session);
 
+// prepare(), and then, for a file made before answers had a kind, adds the
+// Kind column (every answer there is a quiz's) and the UserID index in one
+// transaction, as a review's answers need them. The file stays one that
+// older versions of the program read and write: they leave Kind empty, which
+// reads as a quiz's answer. Throws StoreError naming the file.
+QString prepareWithKinds(const QString& dataFolder, const TSession& session);
+
+// Whether `fields`, the columns of the answers table at `path`, keep each
+// answer's kind. Throws StoreError (UnexpectedSchema) when the Kind column
+// is not the one the program makes.
+bool keepsKinds(const QList<FieldDef>& fields, const QString& path);
+
 // Attaches the table file at `path` (as prepare() gave it) to `db` as
 // `schema`, keeping a rollback journal and syncing fully like `db`'s own
 // file, so that one transaction of `db` commits to both files or to

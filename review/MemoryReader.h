@@ -7,7 +7,7 @@
 class TSession;
 
 // A learner's memory of a book's questions, replayed from every answer the
-// data folder keeps of the learner's quizzes of that book.
+// data folder keeps of the learner's quizzes and reviews of that book.
 namespace MemoryReader {
 
 // Empty when the data folder keeps no answers. Throws StoreError when the

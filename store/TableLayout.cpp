@@ -59,10 +59,14 @@ const TableLayout& answer() {
           {Col::Choice, FieldKind::Integer, 0},
           {Col::Button, FieldKind::Integer, 0},
           {Col::Seconds, FieldKind::Float, 0},
+          {Col::Kind, FieldKind::Integer, 0},
       },
       // By book for the question analysis; by EDate (nearly unique) for the
-      // answers of one result.
-      {{QStringLiteral("BookName"), Col::BookName}, {QStringLiteral("EDate"), Col::EDate}},
+      // answers of one result; by user for one learner's answers, which the
+      // memory model replays without reading the results.
+      {{QStringLiteral("BookName"), Col::BookName},
+       {QStringLiteral("EDate"), Col::EDate},
+       {QStringLiteral("UserID"), Col::UserID}},
       false,
   };
   return layout;

@@ -40,8 +40,11 @@ const TableLayout& record();
 // (UserID, BookName(20), EDate, as in its Krecord.DB row), QuestionNo (its
 // place in the book when it was taken), QuestionID, the texts as shown
 // (Question(200), Correct(20), Mistake1(20), Mistake2(20)), Choice (0 the
-// right answer, 1 the first wrong, 2 the second wrong), Button (1..3) and
-// Seconds; indexes on BookName and on EDate.
+// right answer, 1 the first wrong, 2 the second wrong), Button (1..3),
+// Seconds and Kind (0 or missing: an answer of a quiz, 1: of a review, which
+// has no Krecord.DB row); indexes on BookName, EDate and UserID. Files made
+// before Kind existed lack it and the UserID index until a review is first
+// stored in them (AnswerTable).
 const TableLayout& answer();
 }  // namespace Layouts
 
@@ -62,4 +65,5 @@ inline const QString QuestionNo = QStringLiteral("QuestionNo");
 inline const QString Choice = QStringLiteral("Choice");
 inline const QString Button = QStringLiteral("Button");
 inline const QString Seconds = QStringLiteral("Seconds");
+inline const QString Kind = QStringLiteral("Kind");
 }  // namespace Col

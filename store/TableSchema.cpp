@@ -57,17 +57,15 @@ bool isRowidName(const QString& name) {
   return false;
 }
 
-QString tableStatement(const QList<FieldDef>& fields) {
-  QStringList columns;
-  for (const FieldDef& field : fields)
-    columns << quoteIdentifier(field.name) + QLatin1Char(' ') + declaredType(field);
-  return QStringLiteral("CREATE TABLE %1 (%2)")
-      .arg(quoteIdentifier(kTableName), columns.join(QStringLiteral(", ")));
+QString columnDefinition(const FieldDef& field) {
+  return quoteIdentifier(field.name) + QLatin1Char(' ') + declaredType(field);
 }
 
-QString indexStatement(const IndexDef& index) {
-  return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-      .arg(quoteIdentifier(index.name), quoteIdentifier(kTableName), quoteIdentifier(index.column));
+QString tableStatement(const QList<FieldDef>& fields) {
+  QStringList columns;
+  for (const FieldDef& field : fields) columns << columnDefinition(field);
+  return QStringLiteral("CREATE TABLE %1 (%2)")
+      .arg(quoteIdentifier(kTableName), columns.join(QStringLiteral(", ")));
 }
 
 // What AUTOINCREMENT makes SQLite create, as it stores it.
@@ -142,6 +140,19 @@ void requireOnlyOwnObjects(const SqliteDb& db, const QStringList& extraTables,
 }
 
 }  // namespace
+
+QString indexStatement(const IndexDef& index) {
+  return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+      .arg(quoteIdentifier(index.name), quoteIdentifier(kTableName), quoteIdentifier(index.column));
+}
+
+// SQLite keeps the added column's definition as written, after ", " before
+// the closing parenthesis: the statement then reads as tableStatement writes
+// it for the longer list of columns.
+QString addColumnStatement(const FieldDef& field) {
+  return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+      .arg(quoteIdentifier(kTableName), columnDefinition(field));
+}
 
 QStringList createStatements(const TableLayout& layout) {
   QStringList statements{tableStatement(layout.fields)};

@@ -25,6 +25,12 @@ inline const QString kDrawTableStatement =
 // The SQL that creates the `data` table and the layout's indexes.
 QStringList createStatements(const TableLayout& layout);
 
+// The SQL that adds `field` as the last column of the `data` table, and
+// that creates `index` on it: what a file made with the column and the index
+// would hold, so that the schema check takes the file as it takes a new one.
+QString addColumnStatement(const FieldDef& field);
+QString indexStatement(const IndexDef& index);
+
 // The columns of the `data` table of the file attached as `schema`, in
 // physical order, once its schema is found to hold exactly what the program
 // creates: the `data` table as createStatements writes it, its single-column

@@ -55,6 +55,32 @@ TEST_F(SettingsFile, KeyWithEmptyValueReadsAsEmpty) {
   EXPECT_EQ(Settings(path()).bookPath(exeFolder()), QString());
 }
 
+TEST_F(SettingsFile, DailyReviewLimitIsAWholeNumberOrItsDefault) {
+  const struct {
+    const char* file;
+    int limit;
+  } cases[] = {
+      {"", 20},
+      {"[Quiz]\nDailyReview=5\n", 5},
+      {"[Quiz]\nDailyReview= 7 \n", 7},
+      {"[Quiz]\nDailyReview=0\n", 0},
+      {"[Quiz]\nDailyReview=-3\n", 20},
+      {"[Quiz]\nDailyReview=many\n", 20},
+      {"[Quiz]\nDailyReview=2.5\n", 20},
+      {"[Quiz]\nDailyReview=\n", 20},
+      {"[Quiz]\nDailyReview=5000\n", 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeBytes(c.file);
+    EXPECT_EQ(Settings(path()).dailyReviewLimit(), c.limit);
+  }
+  Settings settings(path());
+  settings.setDailyReviewLimit(3);
+  EXPECT_EQ(Settings(path()).dailyReviewLimit(), 3);
+  EXPECT_TRUE(Settings(path()).reviewMistakes()) << "the other [Quiz] key kept";
+}
+
 TEST_F(SettingsFile, PathsRoundTrip) {
   const QString paths[] = {
       u"/home/ユーザー/問題集/サンプル問題集.kqb"_qs,

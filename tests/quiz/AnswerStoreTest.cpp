@@ -174,7 +174,7 @@ TEST_F(AnswerStoreTest, AnswersThatCannotBeStoredLeaveNoResultAndArePendingWithI
       {"answers table without Seconds",
        [](const QString& path) {
          TableLayout layout = Layouts::answer();
-         layout.fields.removeLast();
+         layout.fields.removeIf([](const FieldDef& field) { return field.name == Col::Seconds; });
          TableFile::create(path, layout);
        },
        StoreCause::MissingColumn, true},

@@ -302,7 +302,7 @@ TEST_F(PendingResultsTest, APendingFileThatCannotBeReadIsNeverReplaced) {
     QByteArray bytes;
     StoreCause cause;
   } cases[] = {
-      {"a newer format", R"({"format": 3, "results": []})", StoreCause::UnsupportedFormat},
+      {"a newer format", R"({"format": 4, "results": []})", StoreCause::UnsupportedFormat},
       {"not JSON", "{\"format\": 1, \"results\": [", StoreCause::BadText},
       {"an entry without its rate",
        R"({"format": 1, "results": [{"userId": 1, "bookName": "x",

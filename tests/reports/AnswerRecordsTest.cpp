@@ -285,9 +285,9 @@ void addQuizzes(const QString& folder, const QString& answers, const QString& bo
     const QByteArray sql = QStringLiteral(
                                "INSERT INTO main.data VALUES (%1, '%2', 50.0, '%3');"
                                "INSERT INTO a.data VALUES (%1, '%2', '%3', 1, 1, '問1', '正', "
-                               "'誤A', '誤B', 0, 1, 2.5);"
+                               "'誤A', '誤B', 0, 1, 2.5, 0);"
                                "INSERT INTO a.data VALUES (%1, '%2', '%3', 2, 2, '問2', '正', "
-                               "'誤A', '誤B', 1, 2, 3.5);")
+                               "'誤A', '誤B', 1, 2, 3.5, 0);")
                                .arg(1 + i / 3600)
                                .arg(QString::fromUtf8(name), QString::fromUtf8(when))
                                .toUtf8();
