@@ -67,7 +67,7 @@ QList<ResultRow> resultRows(const PgResult& rows) {
 QList<AnswerRow> answerRows(const PgResult& rows);
 
 // Tells a teacher's window watching the quiz's book that the quiz changed
-// (see server/sql/008_announce.sql), in a transaction of its own after the
+// (see server/sql/007_announce.sql), in a transaction of its own after the
 // one that recorded the change.
 const char* const kAnnounce = "SELECT korubera_api.announce($1)";
 

@@ -16,7 +16,7 @@ class QSocketNotifier;
 
 // Keeps a Live::ClassState of one published book up to date without asking
 // the server again and again: it LISTENs on korubera_live (see
-// server/sql/005_live.sql and 008_announce.sql), and when a learner's
+// server/sql/005_live.sql and 007_announce.sql), and when a learner's
 // client announces that a quiz of the book changed, reads that quiz again
 // through the teacher's views.
 //
