@@ -5,7 +5,16 @@
 // Import: the preview of every question (the file read and every question
 // judged) and the import into a new book made from the template, in one
 // transaction, for the Moodle XML file and for the CSV file of the same
-// questions. Export: one SELECT and the file written, in both formats.
+// questions: as the dialog does it (the preview, then the file read again
+// for the book) and as the command does it (judged and written in one
+// reading, BookImport::runChecked). Export: one SELECT and the file
+// written, in both formats. Beside the wall-clock times, the processor time
+// of the whole process (every thread).
+//
+// The stages of the Moodle XML import, each a reading of its own on one
+// thread, in processor time: QXmlStreamReader's tokens alone, the reader
+// (MoodleXml::read: tokens to questions), and the preview (the reader and
+// the judging of every question).
 // Memory: a child process of this program reads one file (the preview and
 // the good rows read again, as the import does, without the book) and
 // reports its peak resident memory; a file of a tenth of the questions
@@ -27,10 +36,12 @@
 #include <QXmlStreamReader>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "BenchBook.h"
 #include "BenchStats.h"
 #include "BookImport.h"
+#include "MoodleXml.h"
 #include "ProcMemory.h"
 #include "Progress.h"
 #include "QuestionFormats.h"
@@ -86,6 +97,29 @@ QByteArray bytesOf(const QString& path) {
   return file.readAll();
 }
 
+// Processor time of the whole process, every thread, in milliseconds.
+double cpuMs() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
+
+// Wall-clock and processor time of `work`, appended to `wall` and `cpu`.
+void timeBoth(std::vector<double>& wall, std::vector<double>& cpu,
+              const std::function<void()>& work) {
+  const double start = cpuMs();
+  wall.push_back(Bench::timeMs(work));
+  cpu.push_back(cpuMs() - start);
+}
+
+// MoodleXml::read over the file at `path`, doing nothing with the questions.
+void readQuestions(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) std::exit(1);
+  FormatReading::Reading reading;
+  reading.name = path;
+  int count = 0;
+  reading.visit = [&](FormatReading::Found&&) { ++count; };
+  MoodleXml::read(file, reading);
+  if (count != kQuestions) std::exit(1);
+}
+
 void print(const char* what, double ms, double csvMs) {
   std::printf("%-44s %8.1f ms   CSV %8.1f ms   ratio %.2f\n", what, ms, csvMs,
               Bench::ratio(ms, csvMs));
@@ -122,7 +156,8 @@ int main(int argc, char** argv) {
               QFileInfo(at("book.csv")).size() / 1048576.0, runs);
 
   const QByteArray bytes[2] = {bytesOf(at("book.xml")), bytesOf(at("book.csv"))};
-  std::vector<double> previewMs[2], importMs[2], exportMs[2], exportCpuMs[2], writeMs[2], tokensMs;
+  std::vector<double> previewMs[2], previewCpuMs[2], importMs[2], commandMs[2], commandCpuMs[2],
+      exportMs[2], exportCpuMs[2], writeMs[2], tokensMs, tokensCpuMs, readMs, readCpuMs;
   const char* files[2] = {"book.xml", "book.csv"};
   const BookFormat formats[2] = {BookFormat::MoodleXml, BookFormat::Csv};
   const char* outs[2] = {"out.xml", "out.csv"};
@@ -132,8 +167,8 @@ int main(int argc, char** argv) {
       QFile::remove(book);
       NoProgress progress;
       QuestionImport::Preview preview;
-      previewMs[f].push_back(Bench::timeMs(
-          [&] { preview = QuestionFormats::preview(at(files[f]), {}, {}, progress); }));
+      timeBoth(previewMs[f], previewCpuMs[f],
+               [&] { preview = QuestionFormats::preview(at(files[f]), {}, {}, progress); });
       if (preview.goodRowCount != kQuestions) {
         std::fprintf(stderr, "%s: the preview found problems\n", files[f]);
         return 1;
@@ -150,24 +185,35 @@ int main(int argc, char** argv) {
             formats[f] == BookFormat::Csv ? TextEncoding::Utf8WithBom : TextEncoding::Utf8);
       }));
       exportCpuMs[f].push_back(1000.0 * double(std::clock() - exportCpu) / CLOCKS_PER_SEC);
+      QFile::remove(book);
+      timeBoth(commandMs[f], commandCpuMs[f], [&] {
+        BookImport::runChecked(at(files[f]), {}, {}, BookImport::Target::NewBook, book, folder,
+                               session, progress, [](const QuestionImport::Preview&) {});
+      });
       writeMs[f].push_back(Bench::timeMs([&] { SafeFile::write(at("written"), bytes[f]); }));
     }
-    tokensMs.push_back(Bench::timeMs([&] { readTokens(at(files[0])); }));
+    timeBoth(tokensMs, tokensCpuMs, [&] { readTokens(at(files[0])); });
+    timeBoth(readMs, readCpuMs, [&] { readQuestions(at(files[0])); });
   }
-  print("import: the preview of every question", Bench::median(previewMs[0]),
-        Bench::median(previewMs[1]));
-  print("import: all of it (preview, book written)", Bench::median(importMs[0]),
-        Bench::median(importMs[1]));
-  print("export (select, file written)", Bench::median(exportMs[0]), Bench::median(exportMs[1]));
+  const auto median = [](const std::vector<double>& values) { return Bench::median(values); };
+  print("import: the preview of every question", median(previewMs[0]), median(previewMs[1]));
+  print("import: the preview, processor time", median(previewCpuMs[0]), median(previewCpuMs[1]));
+  print("import as the dialog: preview, book written", median(importMs[0]), median(importMs[1]));
+  print("import as the command: one reading", median(commandMs[0]), median(commandMs[1]));
+  print("import as the command, processor time", median(commandCpuMs[0]), median(commandCpuMs[1]));
+  print("export (select, file written)", median(exportMs[0]), median(exportMs[1]));
   // What of it was the processor's work; the rest is waiting for the disk.
-  print("export: processor time", Bench::median(exportCpuMs[0]), Bench::median(exportCpuMs[1]));
-  const double tokens = Bench::median(tokensMs);
+  print("export: processor time", median(exportCpuMs[0]), median(exportCpuMs[1]));
+  const double tokens = median(tokensMs);
   std::printf(
       "floor: QXmlStreamReader reading every token   %8.1f ms   twice %8.1f ms = %.2f x the CSV "
       "import\n",
-      tokens, 2 * tokens, Bench::ratio(2 * tokens, Bench::median(importMs[1])));
-  print("floor: the file's bytes written by SafeFile", Bench::median(writeMs[0]),
-        Bench::median(writeMs[1]));
+      tokens, 2 * tokens, Bench::ratio(2 * tokens, median(importMs[1])));
+  print("floor: the file's bytes written by SafeFile", median(writeMs[0]), median(writeMs[1]));
+  std::printf(
+      "Moodle XML stages, processor time on one thread: tokens %.1f ms, questions read "
+      "%.1f ms (wall %.1f ms)\n",
+      median(tokensCpuMs), median(readCpuMs), median(readMs));
 
   const qint64 tenth = peakKbOf(at("tenth.xml"));
   const qint64 whole = peakKbOf(at("book.xml"));

@@ -9,6 +9,7 @@
 #include "CsvFile.h"
 #include "FormatReading.h"
 #include "GiftFormat.h"
+#include "Handoff.h"
 #include "MoodleXml.h"
 #include "Progress.h"
 #include "QtiFormat.h"
@@ -59,14 +60,25 @@ struct OtherReading {
   QStringList notes;
 };
 
+// Whether a reading is to be told again by a second one (the digest).
+enum class Again { Follows, None };
+
+// A question found by the reader of a file and how far into the file it was.
+struct Parsed {
+  FormatReading::Found found;
+  qint64 at = 0;
+};
+
 template <typename Take>
 OtherReading readOther(QIODevice& device, const QString& name, qint64 size, BookFormat format,
                        const Options& options, const QuestionKeys& bookKeys, Progress& progress,
-                       std::optional<Gathering>& gathering, const Take& take) {
+                       std::optional<Gathering>& gathering, Again again, const Take& take) {
   if (size > QuestionImport::kMaxFileSize) QuestionImport::throwTooLarge(name);
   OtherReading result;
   QByteArray bytes;
-  result.digest = digestOf(device, name, progress, isText(format) ? &bytes : nullptr);
+  // Without a second reading to tell, a file read as a stream is read once.
+  if (again == Again::Follows || isText(format))
+    result.digest = digestOf(device, name, progress, isText(format) ? &bytes : nullptr);
 
   FormatReading::Reading reading;
   reading.name = name;
@@ -74,7 +86,8 @@ OtherReading readOther(QIODevice& device, const QString& name, qint64 size, Book
   if (isText(format)) result.encoding = options.encoding.value_or(TextEncodings::detect(bytes));
   gathering.emplace(bookKeys, result.encoding);
   int count = 0;
-  reading.visit = [&](FormatReading::Found&& found) {
+  const auto judge = [&](Parsed&& parsed) {
+    FormatReading::Found& found = parsed.found;
     if (++count > QuestionImport::kMaxRows)
       throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
                       QStringLiteral("%1 問を超えるファイルは読み込めません。ファイルを分けて"
@@ -83,13 +96,24 @@ OtherReading readOther(QIODevice& device, const QString& name, qint64 size, Book
     QuestionImport::Row row = gathering->judge(found.line, found.values, std::move(found.issues));
     if (!found.place.isEmpty())
       for (QuestionImport::Issue& issue : row.issues) issue.place = found.place;
-    if (format == BookFormat::MoodleXml && count % 256 == 0) progress.advance(device.pos(), size);
+    if (parsed.at > 0 && count % 256 == 0) progress.advance(parsed.at, size);
     take(std::move(row));
   };
+  reading.visit = [&](FormatReading::Found&& found) { judge({std::move(found), 0}); };
 
   switch (format) {
     case BookFormat::MoodleXml:
-      MoodleXml::read(device, reading);
+      // The XML is parsed on a thread of its own while this one judges the
+      // questions parsed so far: the parse costs about what the judging
+      // does.
+      Handoff<Parsed>::run(
+          [&](const Handoff<Parsed>::Put& put) {
+            reading.visit = [&](FormatReading::Found&& found) {
+              put({std::move(found), device.pos()});
+            };
+            MoodleXml::read(device, reading);
+          },
+          judge);
       break;
     case BookFormat::Gift:
       GiftFormat::read(TextEncodings::decode(bytes, result.encoding), reading);
@@ -111,12 +135,18 @@ OtherReading readOther(QIODevice& device, const QString& name, qint64 size, Book
   return result;
 }
 
+// The preview of `device`; with `take`, every question without a problem is
+// also handed to it as soon as it is judged, in the same reading.
 Preview previewOf(QIODevice& device, const QString& name, qint64 size, BookFormat format,
-                  const Options& options, const QuestionKeys& bookKeys, Progress& progress) {
+                  const Options& options, const QuestionKeys& bookKeys, Progress& progress,
+                  const QuestionImport::Take& take = {}) {
+  const Again again = take ? Again::None : Again::Follows;
   std::optional<Gathering> gathering;
-  const OtherReading reading =
-      readOther(device, name, size, format, options, bookKeys, progress, gathering,
-                [&](QuestionImport::Row&& row) { gathering->add(std::move(row)); });
+  const OtherReading reading = readOther(device, name, size, format, options, bookKeys, progress,
+                                         gathering, again, [&](QuestionImport::Row&& row) {
+                                           if (take && !row.hasProblem()) take(row.question);
+                                           gathering->add(std::move(row));
+                                         });
   Preview preview = std::move(gathering->preview());
   preview.format = format;
   preview.encoding = reading.encoding;
@@ -132,7 +162,7 @@ void goodRowsOf(QIODevice& device, const QString& name, qint64 size, const Previ
   std::optional<Gathering> gathering;
   const OtherReading reading =
       readOther(device, name, size, preview.format, preview.options(), bookKeys, progress,
-                gathering, [&](QuestionImport::Row&& row) {
+                gathering, Again::Follows, [&](QuestionImport::Row&& row) {
                   if (!row.hasProblem()) take(row.question);
                 });
   // The rows were taken inside the caller's transaction, which this undoes.
@@ -258,11 +288,14 @@ void forEachGoodRow(const QString& path, const Preview& preview, const QuestionK
 Preview previewTakingGoodRows(const QString& path, const Options& options,
                               const QuestionKeys& bookKeys, Progress& progress,
                               const QuestionImport::Take& take) {
-  if (options.format.value_or(BookFormats::detect(path)) == BookFormat::Csv)
+  const BookFormat format = options.format.value_or(BookFormats::detect(path));
+  if (format == BookFormat::Csv)
     return QuestionImport::previewTakingGoodRows(path, options, bookKeys, progress, take);
-  const Preview read = QuestionFormats::preview(path, options, bookKeys, progress);
-  QuestionFormats::forEachGoodRow(path, read, bookKeys, progress, take);
-  return read;
+  Preview result;
+  QuestionImport::readFile(path, [&](QIODevice& file, qint64 size) {
+    result = previewOf(file, path, size, format, options, bookKeys, progress, take);
+  });
+  return result;
 }
 
 void forEachGoodRow(const QByteArray& bytes, const Preview& preview, const QuestionKeys& bookKeys,

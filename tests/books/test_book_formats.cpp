@@ -9,10 +9,12 @@
 #include <quazip/quazipnewinfo.h>
 #include <QBuffer>
 #include <QFile>
+#include <atomic>
 
 #include "BookBulk.h"
 #include "BookImport.h"
 #include "FormatReading.h"
+#include "Handoff.h"
 #include "HtmlText.h"
 #include "Progress.h"
 #include "QtiFormat.h"
@@ -528,6 +530,135 @@ TEST_F(FormatFiles, ABookGoesOutAndComesBackInEveryFormat) {
               }).cause,
               StoreCause::Refused);
     EXPECT_FALSE(QFileInfo::exists(path(u"again.kqb"_qs)));
+  }
+}
+
+// A Moodle XML question of `answers` (the first one right) for the files
+// below.
+QByteArray moodleQuestion(const QByteArray& text, const QList<QByteArray>& answers) {
+  QByteArray xml = "<question type=\"multichoice\"><questiontext format=\"html\"><text>" + text +
+                   "</text></questiontext>";
+  for (qsizetype i = 0; i < answers.size(); ++i)
+    xml += "<answer fraction=\"" + QByteArray(i == 0 ? "100" : "0") + "\"><text>" + answers[i] +
+           "</text></answer>";
+  return xml + "</question>\n";
+}
+
+struct OneReadingCase {
+  const char* name;
+  QByteArray xml;
+  bool callerRefuses;
+  std::optional<StoreCause> refused;  // nothing: the good questions are written
+};
+
+// The command's import: the file parsed on one thread, judged on another and
+// written on a third, in one reading, committed only when the caller passes
+// the preview it saw.
+TEST_F(FormatFiles, MoodleXmlIsJudgedAndWrittenInOneReading) {
+  const QByteArray good = moodleQuestion("Q1 <b>bold</b>", {"a", "b", "c"});
+  const QByteArray mixed = "<quiz>" + good + moodleQuestion("four", {"a", "b", "c", "d"}) +
+                           moodleQuestion("Q2 &amp; more", {"x", "y", "z"}) + good + "</quiz>";
+  // Good questions are handed to the book before the parse fails.
+  QByteArray broken = "<quiz>";
+  for (int i = 0; i < 600; ++i)
+    broken += moodleQuestion("Q" + QByteArray::number(i), {"a", "b", "c"});
+  broken += "<question type=\"multichoice\"><questiontext>";
+  // Past the limit of questions, with good ones first; the refused ones
+  // after them are the cheapest to judge.
+  QByteArray tooMany = "<quiz>" + good;
+  tooMany += QByteArray("<question type=\"essay\"/>\n").repeated(QuestionImport::kMaxRows);
+  tooMany += "</quiz>";
+  const OneReadingCase cases[] = {
+      {"good and refused questions, passed", mixed, false, std::nullopt},
+      {"good and refused questions, refused by the caller", mixed, true, StoreCause::Cancelled},
+      {"XML that breaks off after good questions", broken, false, StoreCause::BadText},
+      {"more questions than a file may hold", tooMany, false, StoreCause::TooLarge},
+  };
+  for (const OneReadingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = path(u"in.xml"_qs);
+    writeBytes(file, c.xml);
+    const QString book = path(u"new.kqb"_qs);
+    NoProgress progress;
+    bool accepted = false;
+    QuestionImport::Preview seen;
+    const auto runIt = [&] {
+      return BookImport::runChecked(file, {}, {}, BookImport::Target::NewBook, book, dir.path(),
+                                    session, progress, [&](const QuestionImport::Preview& preview) {
+                                      accepted = true;
+                                      seen = preview;
+                                      if (c.callerRefuses)
+                                        throwStoreError(file, StoreAction::Load,
+                                                        StoreCause::Cancelled);
+                                    });
+    };
+    if (c.refused) {
+      const CaughtError error = storeErrorOf([&] { runIt(); });
+      EXPECT_EQ(error.cause, *c.refused);
+      EXPECT_EQ(error.file, file);
+      EXPECT_EQ(accepted, c.callerRefuses) << "the caller sees only a whole preview";
+      EXPECT_FALSE(QFileInfo::exists(book)) << "the new book is removed again";
+      continue;
+    }
+    const auto expected = QuestionFormats::preview(file, {}, {}, progress);
+    const QList<Question> wanted = {{u"Q1 bold"_qs, u"a"_qs, u"b"_qs, u"c"_qs, {}},
+                                    {u"Q2 & more"_qs, u"x"_qs, u"y"_qs, u"z"_qs, {}}};
+    EXPECT_EQ(runIt(), wanted.size());
+    QList<Question> written;
+    for (const BookBulk::Row& row : BookBulk::readRows(book, session)) written.append(row.question);
+    EXPECT_EQ(written, wanted);
+    // What the caller saw is what a separate preview shows.
+    EXPECT_EQ(seen.rowCount, 4);
+    EXPECT_EQ(seen.goodRowCount, expected.goodRowCount);
+    EXPECT_EQ(findings(seen), findings(expected));
+    EXPECT_EQ(findings(seen).size(), 2) << "four answers, and the same question again";
+    EXPECT_TRUE(seen.digest.isEmpty()) << "no second reading to tell";
+    QFile::remove(book);
+  }
+}
+
+// The hand-over between the thread that parses a file and the one that
+// judges what it found.
+TEST(HandoffTest, HandsEveryItemOverInOrderAndPassesFailuresOn) {
+  constexpr int kMany = 20'000;  // far more than the hand-off holds at once
+  struct Case {
+    const char* name;
+    int producerFailsAt;  // -1: never
+    int consumerFailsAt;  // -1: never
+  };
+  for (const Case& c : {Case{"all handed over", -1, -1}, Case{"the parser fails", 5'000, -1},
+                        Case{"the judge fails", -1, 700}}) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> produced = 0;
+    QStringList consumed;
+    const auto runIt = [&] {
+      Handoff<QString>::run(
+          [&](const Handoff<QString>::Put& put) {
+            for (int i = 0; i < kMany; ++i) {
+              if (i == c.producerFailsAt)
+                throwStoreError(u"in.xml"_qs, StoreAction::Load, StoreCause::BadText);
+              put(QString::number(i));
+              ++produced;
+            }
+          },
+          [&](QString&& item) {
+            if (consumed.size() == c.consumerFailsAt)
+              throwStoreError(u"judge"_qs, StoreAction::Load, StoreCause::TooLarge);
+            consumed.append(std::move(item));
+          });
+    };
+    if (c.producerFailsAt < 0 && c.consumerFailsAt < 0) {
+      runIt();
+      ASSERT_EQ(consumed.size(), kMany);
+    } else if (c.producerFailsAt >= 0) {
+      EXPECT_EQ(storeErrorOf(runIt).file, u"in.xml"_qs);
+      EXPECT_EQ(consumed.size(), c.producerFailsAt) << "every item before the failure";
+    } else {
+      EXPECT_EQ(storeErrorOf(runIt).file, u"judge"_qs);
+      EXPECT_EQ(consumed.size(), c.consumerFailsAt);
+      EXPECT_LT(produced.load(), kMany) << "the parser was stopped";
+    }
+    for (int i = 0; i < consumed.size(); ++i) ASSERT_EQ(consumed[i], QString::number(i));
   }
 }
 
