@@ -67,17 +67,34 @@ QString plainText(const QString& text, const QString& format, Found& found) {
   return plain.text;
 }
 
-void takeAnswers(Found& found, const QStringList& answers, const QList<bool>& right) {
-  QStringList rights, wrongs;
-  for (qsizetype i = 0; i < answers.size(); ++i) (right[i] ? rights : wrongs).append(answers[i]);
+void makePlain(Found& found) {
+  if (found.formats.isEmpty()) return;
+  const QList<QuestionImport::Issue> own = std::exchange(found.issues, {});
+  for (qsizetype i = 0; i < found.values.size() && i < found.formats.size(); ++i)
+    found.values[i] = plainText(found.values[i], found.formats[i], found);
+  found.formats.clear();
+  found.issues += own;
+}
+
+void takeAnswers(Found& found, const QStringList& answers, const QList<bool>& right,
+                 const QStringList& formats) {
+  // The right ones first, then the wrong ones, each in file order.
+  QList<qsizetype> order;
+  for (const bool wanted : {true, false})
+    for (qsizetype i = 0; i < answers.size(); ++i)
+      if (right[i] == wanted) order.append(i);
+  const qsizetype rights = std::count(right.cbegin(), right.cend(), true);
   found.values.resize(5);
-  const QStringList ordered = rights + wrongs;
-  for (qsizetype i = 0; i < 3 && i < ordered.size(); ++i) found.values[1 + i] = ordered[i];
+  if (!formats.isEmpty()) found.formats.resize(5);
+  for (qsizetype i = 0; i < 3 && i < order.size(); ++i) {
+    found.values[1 + i] = answers[order[i]];
+    if (!formats.isEmpty()) found.formats[1 + i] = formats[order[i]];
+  }
   if (answers.size() != 3)
     found.refuse(
         QStringLiteral("答えが %1 個あります (三択の問題は答えが 3 個です)").arg(answers.size()));
-  else if (rights.size() != 1)
-    found.refuse(QStringLiteral("正解が %1 個あります (正解は 1 個だけです)").arg(rights.size()));
+  else if (rights != 1)
+    found.refuse(QStringLiteral("正解が %1 個あります (正解は 1 個だけです)").arg(rights));
 }
 
 QString otherTypeMessage(const QString& type) {

@@ -20,6 +20,9 @@ struct Found {
   int line = 0;        // where the question starts (its number in a package)
   QString place;       // empty, or "3 問目 (items/q3.xml)" where a line says too little
   QStringList values;  // question, right answer, wrong answers, explanation
+  // The format each value is still written in, for makePlain(); empty when
+  // the reader made them plain text itself.
+  QStringList formats;
   // Why the question is not taken (problems) and what was left out of it
   // (warnings).
   QList<QuestionImport::Issue> issues;
@@ -48,10 +51,18 @@ struct Reading {
 // what HTML held that a book cannot.
 QString plainText(const QString& text, const QString& format, Found& found);
 
+// The values of `found` still in their formats (Found::formats) made plain
+// text, what each dropped warned of before the reader's own findings. A
+// reader leaves this to the judging, which can run on another thread than
+// the parse.
+void makePlain(Found& found);
+
 // The question's right answer and two wrong ones as the book holds them,
-// from the answers found (`right` marks each): a question with more or
-// fewer than three answers or other than one right one is refused.
-void takeAnswers(Found& found, const QStringList& answers, const QList<bool>& right);
+// from the answers found (`right` marks each; `formats`, when given, the
+// format of each, taken into Found::formats alongside): a question with more
+// or fewer than three answers or other than one right one is refused.
+void takeAnswers(Found& found, const QStringList& answers, const QList<bool>& right,
+                 const QStringList& formats = {});
 
 // The message for a type of question that is not taken; `type` names it
 // ("種類「truefalse」の問題").

@@ -33,30 +33,36 @@ MoodleText readText(XmlInput& xml) {
   return result;
 }
 
+// The question's texts are kept in their formats: they are made plain text
+// by the judging (FormatReading::makePlain), on another thread than the
+// parse.
 void readMultichoice(XmlInput& xml, Found& found) {
-  QString questionText, explanation;
-  QStringList answers;
+  QString questionText, questionFormat, explanation, explanationFormat;
+  QStringList answers, answerFormats;
   QList<bool> right;
-  QStringList partial;
+  QString partial;  // the first fraction that is neither 100 nor 0
   bool single = true;
   bool answerFeedback = false;
   while (xml.nextElement()) {
     const auto name = xml.name();
     if (name == u"questiontext") {
-      const MoodleText text = readText(xml);
-      questionText = FormatReading::plainText(text.text, text.format, found);
+      MoodleText text = readText(xml);
+      questionText = std::move(text.text);
+      questionFormat = std::move(text.format);
     } else if (name == u"generalfeedback") {
-      const MoodleText text = readText(xml);
-      explanation = FormatReading::plainText(text.text, text.format, found);
+      MoodleText text = readText(xml);
+      explanation = std::move(text.text);
+      explanationFormat = std::move(text.format);
     } else if (name == u"answer") {
       const QString fraction = xml.attribute("fraction");
-      const MoodleText text = readText(xml);
-      answers.append(FormatReading::plainText(text.text, text.format, found));
+      MoodleText text = readText(xml);
+      answers.append(std::move(text.text));
+      answerFormats.append(std::move(text.format));
       answerFeedback |= text.hasFeedback;
       bool ok = false;
       const double value = fraction.toDouble(&ok);
       right.append(ok && value == 100);
-      if (!ok || (value != 100 && value != 0)) partial.append(fraction);
+      if ((!ok || (value != 100 && value != 0)) && partial.isNull()) partial = fraction;
     } else if (name == u"single") {
       const QString value = xml.text().trimmed().toLower();
       single = value != u"false" && value != u"0";
@@ -65,10 +71,11 @@ void readMultichoice(XmlInput& xml, Found& found) {
     }
   }
   found.values = {questionText, {}, {}, {}, explanation};
+  found.formats = {questionFormat, {}, {}, {}, explanationFormat};
   if (!single) found.refuse(QStringLiteral("答えを複数選ぶ問題は取り込めません"));
-  if (!partial.isEmpty())
-    found.refuse(QStringLiteral("部分点の答えがあります (fraction=\"%1\")").arg(partial.first()));
-  FormatReading::takeAnswers(found, answers, right);
+  if (!partial.isNull())
+    found.refuse(QStringLiteral("部分点の答えがあります (fraction=\"%1\")").arg(partial));
+  FormatReading::takeAnswers(found, answers, right, answerFormats);
   if (answerFeedback) found.warn(QStringLiteral("答えごとのフィードバックは取り込みません"));
 }
 

@@ -17,7 +17,8 @@
 // entity is ever fetched and no entity expanded.
 namespace MoodleXml {
 
-// Reads `device`, handing each question to `reading.visit`. Throws StoreError
+// Reads `device`, handing each question to `reading.visit` with its texts
+// still in their formats (FormatReading::makePlain makes them plain). Throws StoreError
 // naming `reading.name`: StoreCause::Refused for a document type
 // declaration, StoreCause::BadText for XML that is not well formed or not a
 // <quiz>.

@@ -88,6 +88,7 @@ OtherReading readOther(QIODevice& device, const QString& name, qint64 size, Book
   int count = 0;
   const auto judge = [&](Parsed&& parsed) {
     FormatReading::Found& found = parsed.found;
+    FormatReading::makePlain(found);
     if (++count > QuestionImport::kMaxRows)
       throwStoreError(name, StoreAction::Load, StoreCause::TooLarge,
                       QStringLiteral("%1 問を超えるファイルは読み込めません。ファイルを分けて"
@@ -103,9 +104,9 @@ OtherReading readOther(QIODevice& device, const QString& name, qint64 size, Book
 
   switch (format) {
     case BookFormat::MoodleXml:
-      // The XML is parsed on a thread of its own while this one judges the
-      // questions parsed so far: the parse costs about what the judging
-      // does.
+      // The XML is parsed on a thread of its own while this one makes the
+      // questions parsed so far plain text and judges them: the parse alone
+      // costs more than the judging.
       Handoff<Parsed>::run(
           [&](const Handoff<Parsed>::Put& put) {
             reading.visit = [&](FormatReading::Found&& found) {

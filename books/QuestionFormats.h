@@ -45,9 +45,11 @@ void forEachGoodRow(const QByteArray& bytes, const QuestionImport::Preview& prev
                     const QString& source = {});
 
 // preview() and forEachGoodRow() together, for a caller that writes the rows
-// in a transaction it can still undo once it has seen the preview: CSV is
-// judged and handed on in one reading (QuestionImport::previewTakingGoodRows),
-// the other formats are read twice as before.
+// in a transaction it can still undo once it has seen the preview: the file
+// is judged and handed on in one reading (for CSV,
+// QuestionImport::previewTakingGoodRows), and a file of more than
+// QuestionImport::kMaxRows questions is refused at the question past the
+// limit. The preview's digest is empty: no second reading is to follow.
 QuestionImport::Preview previewTakingGoodRows(const QString& path,
                                               const QuestionImport::Options& options,
                                               const QuestionImport::QuestionKeys& bookKeys,
