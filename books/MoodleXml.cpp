@@ -145,6 +145,19 @@ struct Writer::Impl {
   QStringEncoder utf8{QStringEncoder::Utf8};
   int count = 0;
 
+  // Room for the question at least, the buffer doubled when it runs out:
+  // left to grow by each value's resize, the export took half as long
+  // again.
+  void makeRoom(const BookQuestion::Question& question) {
+    // The markup around the values, and each value at its longest: five
+    // bytes a character ("&amp;").
+    const qsizetype needed =
+        512 + 5 * (question.question.size() + question.correct.size() + question.mistake1.size() +
+                   question.mistake2.size() + question.explanation.size());
+    if (out.capacity() - out.size() < needed)
+      out.reserve(std::max(2 * out.capacity(), out.size() + needed));
+  }
+
   void encoded(QStringView text) {
     if (text.isEmpty()) return;
     const qsizetype at = out.size();
@@ -205,6 +218,7 @@ Writer::~Writer() = default;
 
 void Writer::add(const BookQuestion::Question& question) {
   Impl& w = *impl_;
+  w.makeRoom(question);
   ++w.count;
   w.out += "<question type=\"multichoice\"><name><text>";
   w.escaped(nameOf(question, w.count));
