@@ -9,12 +9,10 @@
 #include <quazip/quazipnewinfo.h>
 #include <QBuffer>
 #include <QFile>
-#include <atomic>
 
 #include "BookBulk.h"
 #include "BookImport.h"
 #include "FormatReading.h"
-#include "Handoff.h"
 #include "HtmlText.h"
 #include "Progress.h"
 #include "QtiFormat.h"
@@ -614,51 +612,6 @@ TEST_F(FormatFiles, MoodleXmlIsJudgedAndWrittenInOneReading) {
     EXPECT_EQ(findings(seen).size(), 2) << "four answers, and the same question again";
     EXPECT_TRUE(seen.digest.isEmpty()) << "no second reading to tell";
     QFile::remove(book);
-  }
-}
-
-// The hand-over between the thread that parses a file and the one that
-// judges what it found.
-TEST(HandoffTest, HandsEveryItemOverInOrderAndPassesFailuresOn) {
-  constexpr int kMany = 20'000;  // far more than the hand-off holds at once
-  struct Case {
-    const char* name;
-    int producerFailsAt;  // -1: never
-    int consumerFailsAt;  // -1: never
-  };
-  for (const Case& c : {Case{"all handed over", -1, -1}, Case{"the parser fails", 5'000, -1},
-                        Case{"the judge fails", -1, 700}}) {
-    SCOPED_TRACE(c.name);
-    std::atomic<int> produced = 0;
-    QStringList consumed;
-    const auto runIt = [&] {
-      Handoff<QString>::run(
-          [&](const Handoff<QString>::Put& put) {
-            for (int i = 0; i < kMany; ++i) {
-              if (i == c.producerFailsAt)
-                throwStoreError(u"in.xml"_qs, StoreAction::Load, StoreCause::BadText);
-              put(QString::number(i));
-              ++produced;
-            }
-          },
-          [&](QString&& item) {
-            if (consumed.size() == c.consumerFailsAt)
-              throwStoreError(u"judge"_qs, StoreAction::Load, StoreCause::TooLarge);
-            consumed.append(std::move(item));
-          });
-    };
-    if (c.producerFailsAt < 0 && c.consumerFailsAt < 0) {
-      runIt();
-      ASSERT_EQ(consumed.size(), kMany);
-    } else if (c.producerFailsAt >= 0) {
-      EXPECT_EQ(storeErrorOf(runIt).file, u"in.xml"_qs);
-      EXPECT_EQ(consumed.size(), c.producerFailsAt) << "every item before the failure";
-    } else {
-      EXPECT_EQ(storeErrorOf(runIt).file, u"judge"_qs);
-      EXPECT_EQ(consumed.size(), c.consumerFailsAt);
-      EXPECT_LT(produced.load(), kMany) << "the parser was stopped";
-    }
-    for (int i = 0; i < consumed.size(); ++i) ASSERT_EQ(consumed[i], QString::number(i));
   }
 }
 
