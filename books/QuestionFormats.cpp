@@ -77,8 +77,10 @@ OtherReading readOther(QIODevice& device, const QString& name, qint64 size, Book
   OtherReading result;
   QByteArray bytes;
   // Without a second reading to tell, a file read as a stream is read once.
-  if (again == Again::Follows || isText(format))
-    result.digest = digestOf(device, name, progress, isText(format) ? &bytes : nullptr);
+  if (again == Again::Follows || isText(format)) {
+    QByteArray digest = digestOf(device, name, progress, isText(format) ? &bytes : nullptr);
+    if (again == Again::Follows) result.digest = std::move(digest);
+  }
 
   FormatReading::Reading reading;
   reading.name = name;

@@ -544,15 +544,16 @@ QByteArray moodleQuestion(const QByteArray& text, const QList<QByteArray>& answe
 
 struct OneReadingCase {
   const char* name;
-  QByteArray xml;
+  QString fileName;
+  QByteArray bytes;
   bool callerRefuses;
   std::optional<StoreCause> refused;  // nothing: the good questions are written
 };
 
-// The command's import: the file parsed on one thread, judged on another and
-// written on a third, in one reading, committed only when the caller passes
-// the preview it saw.
-TEST_F(FormatFiles, MoodleXmlIsJudgedAndWrittenInOneReading) {
+// The command's import: the file parsed on one thread (Moodle XML), judged on
+// another and written on a third, in one reading, committed only when the
+// caller passes the preview it saw.
+TEST_F(FormatFiles, ImportsAreJudgedAndWrittenInOneReading) {
   const QByteArray good = moodleQuestion("Q1 <b>bold</b>", {"a", "b", "c"});
   const QByteArray mixed = "<quiz>" + good + moodleQuestion("four", {"a", "b", "c", "d"}) +
                            moodleQuestion("Q2 &amp; more", {"x", "y", "z"}) + good + "</quiz>";
@@ -566,16 +567,22 @@ TEST_F(FormatFiles, MoodleXmlIsJudgedAndWrittenInOneReading) {
   QByteArray tooMany = "<quiz>" + good;
   tooMany += QByteArray("<question type=\"essay\"/>\n").repeated(QuestionImport::kMaxRows);
   tooMany += "</quiz>";
+  const QByteArray gift =
+      "[html]Q1 <b>bold</b> {=a ~b ~c}\n\nfour {=a ~b ~c ~d}\n\n"
+      "[html]Q2 &amp; more {=x ~y ~z}\n\n[html]Q1 <b>bold</b> {=a ~b ~c}\n";
   const OneReadingCase cases[] = {
-      {"good and refused questions, passed", mixed, false, std::nullopt},
-      {"good and refused questions, refused by the caller", mixed, true, StoreCause::Cancelled},
-      {"XML that breaks off after good questions", broken, false, StoreCause::BadText},
-      {"more questions than a file may hold", tooMany, false, StoreCause::TooLarge},
+      {"good and refused questions, passed", u"in.xml"_qs, mixed, false, std::nullopt},
+      {"good and refused questions, refused by the caller", u"in.xml"_qs, mixed, true,
+       StoreCause::Cancelled},
+      {"XML that breaks off after good questions", u"in.xml"_qs, broken, false,
+       StoreCause::BadText},
+      {"more questions than a file may hold", u"in.xml"_qs, tooMany, false, StoreCause::TooLarge},
+      {"GIFT, good and refused questions, passed", u"in.gift"_qs, gift, false, std::nullopt},
   };
   for (const OneReadingCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString file = path(u"in.xml"_qs);
-    writeBytes(file, c.xml);
+    const QString file = path(c.fileName);
+    writeBytes(file, c.bytes);
     const QString book = path(u"new.kqb"_qs);
     NoProgress progress;
     bool accepted = false;
