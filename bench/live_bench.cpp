@@ -10,23 +10,29 @@
 //      its 50 questions as fast as it can.
 //
 // The classes are those of korubera_classroom_bench (bench/support/
-// ClassroomBench), each run twice on fresh databases of one cluster: with
-// no window watching the book (each answer's announcement then finds no
-// watch and sends nothing), then with the listener open on this program's
-// event loop while the learners' threads answer, so that every answer is
-// announced.
+// ClassroomBench), each run three times on fresh databases of one cluster:
+// with no window watching the book (each answer's announcement then finds
+// no watch and sends nothing); with the book watched but nobody listening
+// (every answer is announced, nothing is read: what announcing costs); and
+// with the listener open on this program's event loop while the learners'
+// threads answer (what reading costs on top). For the listener it also
+// prints how often it read and the processor time it and its server
+// process took.
 //
 // Usage: korubera_live_bench [--quick] [--no-sync]
 //   --quick    C with 200 learners over 12 s
 //   --no-sync  the server does not sync its writes to disk (fsync=off), to
 //              tell the disk's share of a round trip from the rest
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "ClassroomBench.h"
@@ -77,6 +83,27 @@ class Delays {
   int unmatched_ = 0;
 };
 
+// Processor time, in seconds.
+double threadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// User and system time of a process of this machine (the server's, which
+// runs on the loopback), from /proc.
+double processCpu(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray line = stat.readAll();
+  // The fields after the command's closing parenthesis; utime and stime are
+  // the 14th and 15th of the line.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return 0;
+  return (fields[11].toDouble() + fields[12].toDouble()) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // Runs the class on its own thread while this thread's event loop serves
 // the listener.
 Summary runWithListener(const char* label, const Cluster& cluster, const QString& database,
@@ -86,11 +113,21 @@ Summary runWithListener(const char* label, const Cluster& cluster, const QString
                              QDateTime::currentDateTime().addSecs(-60));
   Delays delays;
   QObject::connect(&listener, &LiveClassListener::changed, [&] { delays.seen(listener.state()); });
+  const auto begun = Clock::now();
+  const double cpuBefore = threadCpu();
   listener.start();
   if (!listener.connected()) {
     std::fprintf(stderr, "listener: %s\n", qPrintable(listener.problem()));
     return {};
   }
+  // The listener's is the only connection of the teacher's login.
+  const qint64 backend =
+      PgConnection(cluster.connection(database, QStringLiteral("postgres")))
+          .exec(
+              "SELECT pid FROM pg_stat_activity"
+              " WHERE datname = current_database() AND usename = 'bench_teacher'")
+          .toInt(0, 0);
+  const double backendBefore = processCpu(backend);
 
   Summary times;
   std::atomic<bool> done{false};
@@ -118,6 +155,14 @@ Summary runWithListener(const char* label, const Cluster& cluster, const QString
   const auto settle = Clock::now() + std::chrono::seconds(10);
   while (listener.state().answerCount() < recorded && Clock::now() < settle)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  const double seconds = msSince(begun) / 1000;
+  std::printf(
+      "%-20s listener: %d readings of announced quizzes (%.1f a second) over %.1f s; processor"
+      " time of its loop %.2f s, of its server process %.2f s (%.1f %% and %.1f %% of one core)\n",
+      "", listener.announcedReadings(), listener.announcedReadings() / seconds, seconds,
+      threadCpu() - cpuBefore, processCpu(backend) - backendBefore,
+      100 * (threadCpu() - cpuBefore) / seconds,
+      100 * (processCpu(backend) - backendBefore) / seconds);
 
   std::printf(
       "%-20s update delay (answer sent -> live state) median %7.3f ms  p99 %7.3f ms  max %8.3f ms"
@@ -129,13 +174,14 @@ Summary runWithListener(const char* label, const Cluster& cluster, const QString
   return times;
 }
 
-void printGrowth(const char* against, const Summary& quiet, const Summary& live) {
+// How much longer the answers of `later` took than those of `base`.
+void printGrowth(const char* what, const Summary& base, const Summary& later) {
   const auto growth = [](double without, double with) {
     return without > 0 ? 100.0 * (with - without) / without : 0.0;
   };
-  std::printf("%-20s answer with the listener %s: median %+.1f %%, p99 %+.1f %%\n", "", against,
-              growth(quiet.answerMedian, live.answerMedian),
-              growth(quiet.answerP99, live.answerP99));
+  std::printf("%-20s answer %s: median %+.1f %%, p99 %+.1f %%\n", "", what,
+              growth(base.answerMedian, later.answerMedian),
+              growth(base.answerP99, later.answerP99));
   std::fflush(stdout);
 }
 
@@ -151,7 +197,6 @@ int main(int argc, char** argv) {
 
   Cluster cluster(sync, 250);
   if (!cluster.started()) return 1;
-  std::printf("server writes synced to disk: %s\n", sync ? "yes" : "no (--no-sync)");
 
   bool ok = true;
   try {
@@ -167,18 +212,38 @@ int main(int argc, char** argv) {
       ok = checkServer(admin, learners) && ok;
       return times;
     };
+    // The same with the book watched for longer than the class takes, and
+    // nobody listening: every answer is announced and nothing read.
+    const auto watchedClass = [&](const QString& database, int learners,
+                                  std::chrono::milliseconds startEvery,
+                                  std::chrono::milliseconds slot) {
+      cluster.prepare(database);
+      PgConnection(cluster.connection(database, QStringLiteral("bench_teacher")))
+          .exec("SELECT korubera_api.watch_live($1, gen_random_uuid())", {pgText(kBook)});
+      PgConnection admin(cluster.connection(database, QStringLiteral("postgres")));
+      admin.exec("UPDATE korubera.live_watches SET until = now() + interval '1 hour'");
+      const Summary times =
+          runClass("watched, unread", serverLearner, cluster.connection(database, "bench_pc"),
+                   QStringLiteral("生徒"), learners, startEvery, slot, false);
+      ok = checkServer(admin, learners) && ok;
+      return times;
+    };
     const auto all = [&](const char* name, int learners, std::chrono::milliseconds startEvery,
                          std::chrono::milliseconds slot) {
       const QString prefix = QStringLiteral("live_%1_").arg(QLatin1String(name));
       const Summary quiet =
           unwatchedClass(prefix + QStringLiteral("quiet"), learners, startEvery, slot);
+      const Summary watched =
+          watchedClass(prefix + QStringLiteral("watched"), learners, startEvery, slot);
       const QString liveDb = prefix + QStringLiteral("live");
       cluster.prepare(liveDb);
       const Summary live =
           runWithListener("listener open", cluster, liveDb, learners, startEvery, slot);
       PgConnection liveAdmin(cluster.connection(liveDb, QStringLiteral("postgres")));
       ok = checkServer(liveAdmin, learners) && ok;
-      printGrowth("against no watch", quiet, live);
+      printGrowth("watched, unread against no watch", quiet, watched);
+      printGrowth("with the listener against no watch", quiet, live);
+      printGrowth("with the listener against watched, unread", watched, live);
     };
     std::printf("== A: %d learners, %d questions, all at the same instant every 100 ms\n",
                 classSize, kQuestions);

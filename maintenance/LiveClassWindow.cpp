@@ -27,10 +27,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("授業の様子");
 
-// How soon a change is shown: announcements of the same moment are drawn
-// once, well within the second the teacher waits at most.
-constexpr int kRefreshMs = 150;
-
 }  // namespace
 
 LiveClassWindow::LiveClassWindow(AppContext& ctx, QWidget* parent)
@@ -53,9 +49,6 @@ LiveClassWindow::LiveClassWindow(AppContext& ctx, QWidget* parent)
   chart_->setMinimumHeight(240);
   ui_->layoutChart->addWidget(chart_);
 
-  refresh_.setSingleShot(true);
-  refresh_.setInterval(kRefreshMs);
-  connect(&refresh_, &QTimer::timeout, this, &LiveClassWindow::showState);
   ageing_.setInterval(1000);
   connect(&ageing_, &QTimer::timeout, this, &LiveClassWindow::showLearners);
   restart_.setSingleShot(true);
@@ -110,7 +103,6 @@ void LiveClassWindow::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   // A closed window listens no more.
   ageing_.stop();
-  refresh_.stop();
   restart_.stop();
   listener_.reset();
 }
@@ -140,9 +132,8 @@ void LiveClassWindow::listen() {
   if (!book.isEmpty()) {
     listener_ = std::make_unique<LiveClassListener>(TeacherServer::connectionOf(ctx_.settings()),
                                                     book, ui_->EditStart->dateTime());
-    connect(listener_.get(), &LiveClassListener::changed, this, [this] {
-      if (!refresh_.isActive()) refresh_.start();
-    });
+    // The listener gathers the answers of a moment into one change.
+    connect(listener_.get(), &LiveClassListener::changed, this, &LiveClassWindow::showState);
     connect(listener_.get(), &LiveClassListener::connectionChanged, this,
             &LiveClassWindow::showConnection);
     listener_->start();

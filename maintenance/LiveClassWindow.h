@@ -48,8 +48,6 @@ class LiveClassWindow : public QDialog {
   LiveLearnersModel* model_;
   QChartView* chart_ = nullptr;
   std::unique_ptr<LiveClassListener> listener_;
-  // Many answers in one moment are shown together.
-  QTimer refresh_;
   QTimer ageing_;
   QTimer restart_;  // a start time being typed takes effect when typing pauses
   ReportOutput output_;

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 #include "PgConnection.h"
 #include "ServerError.h"
@@ -13,6 +14,10 @@
 using namespace Live;
 
 namespace {
+
+// Long enough that a class answering together is read a few times a
+// second, short enough that an answer is shown well within a second.
+constexpr std::chrono::milliseconds kGatherInterval{200};
 
 #define MSECS(column) "(extract(epoch FROM " column ") * 1000)::bigint"
 
@@ -41,6 +46,8 @@ QList<BookQuestion> readBook(PgConnection& connection, const QString& bookName) 
 // The quizzes of the book started since `since` (or only those of `only`),
 // each with its answers after the last place `known` holds of it: all of
 // its answers when there is no `known` state or it holds none of the quiz.
+// One query: a quiz comes with its answers, so none is missed or read
+// without its quiz, and one reading costs one round trip.
 QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const QDateTime& since,
                         const ClassState* known = nullptr,
                         const std::optional<QSet<qint64>>& only = std::nullopt) {
@@ -52,42 +59,35 @@ QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const
       knownPlaces.append(known->lastPlace(id));
     }
   }
-  const QList<PgValue> params = {pgText(bookName), pgInt(since.toMSecsSinceEpoch()),
-                                 only ? numberArray(only->values()) : PgValue(),
-                                 numberArray(knownIds), numberArray(knownPlaces)};
-  const char* filter =
-      " WHERE \"BookName\" = $1 AND \"Started\" >= to_timestamp($2::bigint / 1000.0)"
-      " AND ($3::bigint[] IS NULL OR \"QuizID\" = ANY($3::bigint[]))";
-  static const QByteArray quizColumns =
-      "SELECT \"QuizID\", \"UserName\", " MSECS("\"Started\"") ", \"QuestionCount\", \"Rate\""
-      " FROM korubera_report.\"LiveQuizzes\"";
-  const PgResult quizRows = connection.exec((quizColumns + filter).constData(), params.mid(0, 3));
+  const PgResult rows = connection.exec(
+      "SELECT q.\"QuizID\", q.\"UserName\", " MSECS("q.\"Started\"") ", q.\"QuestionCount\","
+      " q.\"Rate\", a.\"Place\", a.\"QuestionID\", a.\"Question\", a.\"ChosenAnswer\","
+      " a.\"IsRight\", " MSECS("a.\"Answered\"")
+      " FROM korubera_report.\"LiveQuizzes\" q"
+      " LEFT JOIN unnest($4::bigint[], $5::bigint[]) AS k(quiz, place) ON k.quiz = q.\"QuizID\""
+      " LEFT JOIN korubera_report.\"LiveAnswers\" a"
+      "   ON a.\"QuizID\" = q.\"QuizID\" AND a.\"Place\" > coalesce(k.place, 0)"
+      " WHERE q.\"BookName\" = $1 AND q.\"Started\" >= to_timestamp($2::bigint / 1000.0)"
+      " AND ($3::bigint[] IS NULL OR q.\"QuizID\" = ANY($3::bigint[]))",
+      {pgText(bookName), pgInt(since.toMSecsSinceEpoch()),
+       only ? numberArray(only->values()) : PgValue(), numberArray(knownIds),
+       numberArray(knownPlaces)});
   QHash<qint64, Quiz> quizzes;
-  for (int row = 0; row < quizRows.rows(); ++row) {
-    Quiz quiz;
-    quiz.quizId = quizRows.toInt(row, 0);
-    quiz.userName = quizRows.text(row, 1);
-    quiz.started = timeAt(quizRows, row, 2);
-    quiz.questionCount = static_cast<int>(quizRows.toInt(row, 3));
-    if (!quizRows.isNull(row, 4)) quiz.rate = quizRows.toDouble(row, 4);
-    quizzes.insert(quiz.quizId, quiz);
-  }
-  // Only the answers after the last place known of each quiz.
-  static const QByteArray answerColumns =
-      "SELECT \"QuizID\", \"Place\", \"QuestionID\", \"Question\", \"ChosenAnswer\", \"IsRight\", "
-      MSECS("\"Answered\"") " FROM korubera_report.\"LiveAnswers\""
-      " LEFT JOIN unnest($4::bigint[], $5::bigint[]) AS k(quiz, place) ON k.quiz = \"QuizID\"";
-  const PgResult answerRows = connection.exec(
-      (answerColumns + filter + " AND \"Place\" > coalesce(k.place, 0)").constData(), params);
-  for (int row = 0; row < answerRows.rows(); ++row) {
-    // A quiz started between the two readings is read at its own
-    // announcement or at the next renewal.
-    const auto quiz = quizzes.find(answerRows.toInt(row, 0));
-    if (quiz == quizzes.end()) continue;
-    quiz->answers.insert(
-        static_cast<int>(answerRows.toInt(row, 1)),
-        {answerRows.toInt(row, 2), answerRows.text(row, 3), answerRows.text(row, 4),
-         answerRows.toBool(row, 5), timeAt(answerRows, row, 6)});
+  for (int row = 0; row < rows.rows(); ++row) {
+    const qint64 quizId = rows.toInt(row, 0);
+    auto quiz = quizzes.find(quizId);
+    if (quiz == quizzes.end()) {
+      quiz = quizzes.insert(quizId, {});
+      quiz->quizId = quizId;
+      quiz->userName = rows.text(row, 1);
+      quiz->started = timeAt(rows, row, 2);
+      quiz->questionCount = static_cast<int>(rows.toInt(row, 3));
+      if (!rows.isNull(row, 4)) quiz->rate = rows.toDouble(row, 4);
+    }
+    if (rows.isNull(row, 5)) continue;  // no answer after the known ones
+    quiz->answers.insert(static_cast<int>(rows.toInt(row, 5)),
+                         {rows.toInt(row, 6), rows.text(row, 7), rows.text(row, 8),
+                          rows.toBool(row, 9), timeAt(rows, row, 10)});
   }
   return quizzes.values();
 }
@@ -104,6 +104,9 @@ LiveClassListener::LiveClassListener(QString connectionString, QString bookName,
   connect(&retry_, &QTimer::timeout, this, &LiveClassListener::connectAndRead);
   watch_.setSingleShot(true);
   connect(&watch_, &QTimer::timeout, this, &LiveClassListener::renewWatch);
+  gather_.setSingleShot(true);
+  gather_.setInterval(kGatherInterval);
+  connect(&gather_, &QTimer::timeout, this, &LiveClassListener::readAnnounced);
 }
 
 LiveClassListener::~LiveClassListener() {
@@ -117,6 +120,14 @@ LiveClassListener::~LiveClassListener() {
 }
 
 void LiveClassListener::start() { connectAndRead(); }
+
+std::chrono::milliseconds LiveClassListener::gatherInterval() const {
+  return gather_.intervalAsDuration();
+}
+
+void LiveClassListener::setGatherInterval(std::chrono::milliseconds interval) {
+  gather_.setInterval(interval);
+}
 
 bool LiveClassListener::connected() const { return connection_ && connection_->isOpen(); }
 
@@ -144,7 +155,7 @@ void LiveClassListener::connectAndRead() {
   }
   notifier_ = std::make_unique<QSocketNotifier>(connection_->socket(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this,
-          &LiveClassListener::readAnnouncements);
+          &LiveClassListener::takeAnnouncements);
   // Answers recorded while the watch was being set up were neither
   // announced nor, perhaps, committed at the full reading: the first
   // renewal comes soon.
@@ -155,32 +166,39 @@ void LiveClassListener::connectAndRead() {
   emit changed();
   // Announcements that arrived during the reading are waiting in libpq
   // already; the socket will not tell of them again.
-  readAnnouncements();
+  takeAnnouncements();
 }
 
-QSet<qint64> LiveClassListener::announcedQuizzes() {
-  QSet<qint64> quizzes;
-  for (const PgNotification& note : connection_->takeNotifications()) {
-    if (note.channel != QLatin1String(kChannel)) continue;
-    const QJsonObject payload = QJsonDocument::fromJson(note.payload.toUtf8()).object();
-    if (payload.value(QLatin1String("book")).toString() == bookName_)
-      quizzes.insert(payload.value(QLatin1String("quiz")).toInteger());
-  }
-  return quizzes;
-}
-
-void LiveClassListener::readAnnouncements() {
+void LiveClassListener::takeAnnouncements() {
   if (!connection_) return;
   try {
-    // Reading the quizzes takes calls, during which more may be announced.
-    for (QSet<qint64> quizzes = announcedQuizzes(); !quizzes.isEmpty();
-         quizzes = announcedQuizzes()) {
-      state_.update(readQuizzes(*connection_, bookName_, since_, &state_, quizzes));
-      emit changed();
+    for (const PgNotification& note : connection_->takeNotifications()) {
+      if (note.channel != QLatin1String(kChannel)) continue;
+      const QJsonObject payload = QJsonDocument::fromJson(note.payload.toUtf8()).object();
+      if (payload.value(QLatin1String("book")).toString() == bookName_)
+        announced_.insert(payload.value(QLatin1String("quiz")).toInteger());
     }
   } catch (const ServerError& error) {
     drop(error.message());
+    return;
   }
+  if (!announced_.isEmpty() && !gather_.isActive()) gather_.start();
+}
+
+void LiveClassListener::readAnnounced() {
+  if (!connection_ || announced_.isEmpty()) return;
+  try {
+    const QSet<qint64> quizzes = std::exchange(announced_, {});
+    state_.update(readQuizzes(*connection_, bookName_, since_, &state_, quizzes));
+    ++announcedReadings_;
+  } catch (const ServerError& error) {
+    drop(error.message());
+    return;
+  }
+  emit changed();
+  // What was announced during the reading is waiting in libpq, and the
+  // socket will not tell of it again.
+  takeAnnouncements();
 }
 
 void LiveClassListener::renewWatch() {
@@ -198,6 +216,7 @@ void LiveClassListener::renewWatch() {
     return;
   }
   watch_.start(renewalInterval_);
+  takeAnnouncements();  // those that came during its calls
 }
 
 void LiveClassListener::drop(const QString& cause) {
@@ -208,6 +227,9 @@ void LiveClassListener::drop(const QString& cause) {
   }
   connection_.reset();
   watch_.stop();
+  // The full reading after the reconnection brings what they announced.
+  gather_.stop();
+  announced_.clear();
   problem_ = cause;
   emit connectionChanged();
   retry_.start(retryInterval_);

@@ -18,7 +18,10 @@ class QSocketNotifier;
 // the server again and again: it LISTENs on korubera_live (see
 // server/sql/005_live.sql and 007_announce.sql), and when a learner's
 // client announces that a quiz of the book changed, reads that quiz again
-// through the teacher's views.
+// through the teacher's views. A class answering together announces
+// hundreds of answers a second, so announcements are gathered: the first
+// one waits gatherInterval() for those that follow, and one reading takes
+// in every quiz announced meanwhile.
 //
 // When the connection breaks, connected() turns false with the cause in
 // problem(), and it connects again every retryInterval(); once back, it
@@ -47,12 +50,17 @@ class LiveClassListener : public QObject {
   // How many times the whole state was read (at the start and after each
   // reconnection).
   int fullReadings() const { return fullReadings_; }
+  // How many times announced quizzes were read.
+  int announcedReadings() const { return announcedReadings_; }
 
   std::chrono::milliseconds retryInterval() const { return retryInterval_; }
   void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
   // How often the watch is renewed and what changed unannounced is read.
   std::chrono::milliseconds renewalInterval() const { return renewalInterval_; }
   void setRenewalInterval(std::chrono::milliseconds interval) { renewalInterval_ = interval; }
+  // How long the first announcement waits for others before they are read.
+  std::chrono::milliseconds gatherInterval() const;
+  void setGatherInterval(std::chrono::milliseconds interval);
 
  signals:
   // The state changed (a full reading or quizzes read again).
@@ -62,8 +70,9 @@ class LiveClassListener : public QObject {
 
  private:
   void connectAndRead();
-  void readAnnouncements();
-  QSet<qint64> announcedQuizzes();
+  // Keeps what was announced; the first announcement starts the wait.
+  void takeAnnouncements();
+  void readAnnounced();
   void drop(const QString& cause);
   void renewWatch();
 
@@ -76,6 +85,9 @@ class LiveClassListener : public QObject {
   QString problem_;
   qint64 clockOffsetMs_ = 0;  // the server's clock minus ours
   int fullReadings_ = 0;
+  int announcedReadings_ = 0;
+  QSet<qint64> announced_;  // quizzes announced and not read yet
+  QTimer gather_;
   std::chrono::milliseconds retryInterval_{1000};
   QTimer retry_;
   // The server announces a book only while a window watches it; the watch

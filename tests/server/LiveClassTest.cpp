@@ -3,6 +3,11 @@
 // also across a dropped connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -273,6 +278,81 @@ TEST_F(LiveClassTest, EachAnswerAndFinishOfTwoLearnersIsShownAsItComes) {
     EXPECT_EQ(questions[q].question, QStringLiteral("問%1").arg(q + 1));
     EXPECT_EQ(questions[q].mistake1, QStringLiteral("誤1"));
     EXPECT_EQ(questions[q].answered, expected[q].answered) << q;
+    EXPECT_EQ(questions[q].right, expected[q].right) << q;
+    EXPECT_EQ(questions[q].mistake1Chosen, expected[q].mistake1) << q;
+    EXPECT_EQ(questions[q].mistake2Chosen, expected[q].mistake2) << q;
+  }
+  EXPECT_EQ(listener.fullReadings(), 1);
+}
+
+// A class answering together: the answers announced while the listener
+// waits are read together, at most one reading per gathering interval, and
+// still every answer and finish is taken in once.
+TEST_F(LiveClassTest, AnswersAnnouncedTogetherAreReadTogetherAndEachOnce) {
+  LiveClassListener listener(teacher_, kBook, QDateTime::currentDateTime().addSecs(-5));
+  const std::chrono::milliseconds gather(400);
+  listener.setGatherInterval(gather);
+  listener.start();
+
+  // Each learner's choices for questions 1 to 3, and what the rows must say.
+  const struct {
+    QString name;
+    const char* choices[3];
+    int right;
+    double rate;
+  } plan[] = {
+      {QStringLiteral("花子"), {"正", "正", "正"}, 3, 100.0},
+      {QStringLiteral("太郎"), {"誤1", "正", "誤2"}, 1, 33.3},
+      {QStringLiteral("次郎"), {"誤1", "誤1", "正"}, 1, 33.3},
+      {QStringLiteral("三郎"), {"誤2", "正", "誤1"}, 1, 33.3},
+  };
+  std::vector<std::unique_ptr<LiveLearner>> class_;
+  for (const auto& l : plan)
+    class_.push_back(
+        std::make_unique<LiveLearner>(class_.size() % 2 ? learner2_ : learner_, l.name, kBook));
+  ASSERT_GE(runUntil([&] { return learners(listener).size() == 4; }), 0);
+
+  // Answers come one after another while the listener's loop runs, as from
+  // a class; without gathering each would be a reading of its own.
+  const int readingsBefore = listener.announcedReadings();
+  QElapsedTimer burst;
+  burst.start();
+  for (int place = 0; place < 3; ++place)
+    for (size_t i = 0; i < class_.size(); ++i) {
+      class_[i]->answer(plan[i].choices[place]);
+      runUntil([] { return false; }, 10);
+    }
+  for (const auto& learner : class_) learner->client.finish(learner->quiz.token);
+  ASSERT_GE(runUntil([&] {
+              const auto rows = learners(listener);
+              return std::all_of(rows.cbegin(), rows.cend(),
+                                 [](const Live::LearnerRow& row) { return row.finished; });
+            }),
+            0);
+  const qint64 elapsed = burst.elapsed();
+  const int readings = listener.announcedReadings() - readingsBefore;
+  // 12 answers and 4 finishes were announced; a timer may fire a little early.
+  EXPECT_LE(readings, elapsed / (gather.count() * 9 / 10) + 1) << elapsed << " ms";
+  EXPECT_LT(readings, 16);
+
+  runUntil([] { return false; }, 500);  // nothing more may come
+  EXPECT_EQ(listener.state().answerCount(), 12);
+  EXPECT_EQ(serverCount("SELECT count(*) FROM korubera.answers"), 12);
+  const auto rows = learners(listener);
+  ASSERT_EQ(rows.size(), 4);
+  for (const auto& l : plan) {
+    const Live::LearnerRow* row = rowOf(rows, l.name);
+    ASSERT_TRUE(row) << l.name.toStdString();
+    EXPECT_EQ(row->progress(), QStringLiteral("3 / 3")) << l.name.toStdString();
+    EXPECT_EQ(row->right, l.right) << l.name.toStdString();
+    EXPECT_EQ(row->rate, std::optional(l.rate)) << l.name.toStdString();
+  }
+  // Per question: right, 誤1 and 誤2 as the table above chose them.
+  const QList<Live::QuestionRow> questions = listener.state().questions();
+  ASSERT_EQ(questions.size(), 3);
+  const struct { int right, mistake1, mistake2; } expected[] = {{1, 2, 1}, {3, 1, 0}, {2, 1, 1}};
+  for (int q = 0; q < 3; ++q) {
+    EXPECT_EQ(questions[q].answered, 4) << q;
     EXPECT_EQ(questions[q].right, expected[q].right) << q;
     EXPECT_EQ(questions[q].mistake1Chosen, expected[q].mistake1) << q;
     EXPECT_EQ(questions[q].mistake2Chosen, expected[q].mistake2) << q;
