@@ -209,13 +209,15 @@ PgConnection::~PgConnection() { PQfinish(conn_); }
 PgConnection::PgConnection(PgConnection&& other) noexcept
     : conn_(std::exchange(other.conn_, nullptr)),
       replyTimeout_(other.replyTimeout_),
-      prepared_(std::exchange(other.prepared_, {})) {}
+      prepared_(std::exchange(other.prepared_, {})),
+      followUpPending_(std::exchange(other.followUpPending_, false)) {}
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
   if (this != &other) {
     PQfinish(conn_);
     conn_ = std::exchange(other.conn_, nullptr);
     replyTimeout_ = other.replyTimeout_;
     prepared_ = std::exchange(other.prepared_, {});
+    followUpPending_ = std::exchange(other.followUpPending_, false);
   }
   return *this;
 }
@@ -278,12 +280,14 @@ const QByteArray& PgConnection::preparedName(const char* sql, int paramCount) {
 }
 
 PgResult PgConnection::exec(const char* sql, const QList<PgValue>& params) {
+  settleFollowUp();
   if (!isOpen()) lose(QStringLiteral("接続がありません"));
   send(sql, params);
   return collectResult();
 }
 
 PgResult PgConnection::execPrepared(const char* sql, const QList<PgValue>& params) {
+  settleFollowUp();
   if (!isOpen()) lose(QStringLiteral("接続がありません"));
   preparedName(sql, static_cast<int>(params.size()));
   send(sql, params, true);
@@ -292,6 +296,7 @@ PgResult PgConnection::execPrepared(const char* sql, const QList<PgValue>& param
 
 PgResult PgConnection::execThen(const char* sql, const QList<PgValue>& params, const char* followUp,
                                 const QList<PgValue>& followUpParams) {
+  settleFollowUp();
   if (!isOpen()) lose(QStringLiteral("接続がありません"));
   preparedName(sql, static_cast<int>(params.size()));
   preparedName(followUp, static_cast<int>(followUpParams.size()));
@@ -302,19 +307,26 @@ PgResult PgConnection::execThen(const char* sql, const QList<PgValue>& params, c
   if (!PQpipelineSync(conn_)) lose(libpqMessage(conn_));
   send(followUp, followUpParams, true);
   if (!PQpipelineSync(conn_)) lose(libpqMessage(conn_));
-  const Clock::time_point deadline = Clock::now() + replyTimeout_;
-  PgResult first(takeResults(deadline));
-  try {
-    const PgResult ignored(takeResults(deadline));
-    if (!PQexitPipelineMode(conn_)) lose(libpqMessage(conn_));
-  } catch (const ServerError&) {
-    // `sql` has committed and its reply is here; a connection lost since
-    // is found by the next call.
-  }
+  PgResult first(takeResults(Clock::now() + replyTimeout_));
+  // `sql` has committed and its reply is here. The follow-up may wait on
+  // the server (an announcing commit waits its turn behind the others), and
+  // the caller need not: its reply is taken at the next call.
+  followUpPending_ = true;
   return checked(first.release());
 }
 
+void PgConnection::settleFollowUp() {
+  if (!std::exchange(followUpPending_, false) || !isOpen()) return;
+  try {
+    const PgResult ignored(takeResults(Clock::now() + replyTimeout_));
+    if (!PQexitPipelineMode(conn_)) lose(libpqMessage(conn_));
+  } catch (const ServerError&) {
+    // The connection is closed now; the call that settled reports it.
+  }
+}
+
 QByteArray PgConnection::scramVerifier(const QByteArray& password, const QString& role) {
+  settleFollowUp();
   if (!isOpen()) lose(QStringLiteral("接続がありません"));
   char* verifier = PQencryptPasswordConn(conn_, password.constData(), role.toUtf8().constData(),
                                          "scram-sha-256");
@@ -325,6 +337,7 @@ QByteArray PgConnection::scramVerifier(const QByteArray& password, const QString
 }
 
 void PgConnection::execScript(const QByteArray& sql) {
+  settleFollowUp();
   if (!isOpen()) lose(QStringLiteral("接続がありません"));
   if (!PQsendQuery(conn_, sql.constData())) lose(libpqMessage(conn_));
   collectResult();

@@ -81,8 +81,10 @@ class PgConnection {
   // each in a transaction of its own, sent
   // together so that both take one round trip; `followUp` runs after
   // `sql`'s transaction has committed, whether `sql` failed or not. Returns
-  // `sql`'s rows or throws its error. `followUp` is a side matter: its
-  // failure is not reported (a lost connection is, at the next call).
+  // `sql`'s rows or throws its error as soon as `sql` has committed,
+  // without waiting for `followUp`: its reply is taken at the connection's
+  // next call. `followUp` is a side matter: its failure is not reported (a
+  // lost connection is, at the next call).
   PgResult execThen(const char* sql, const QList<PgValue>& params, const char* followUp,
                     const QList<PgValue>& followUpParams);
   // Runs SQL text of several statements without parameters (the SQL files).
@@ -113,6 +115,9 @@ class PgConnection {
 
  private:
   PgResult collectResult();
+  // Takes the reply of the follow-up execThen() left on the way, so that
+  // the next statement's reply is its own.
+  void settleFollowUp();
   // Sends the statement, by the name it was prepared under when it was.
   void send(const char* sql, const QList<PgValue>& params, bool prepared = false);
   // The name `sql` is prepared under on this connection, preparing it first.
@@ -128,6 +133,7 @@ class PgConnection {
   std::chrono::milliseconds replyTimeout_ = kDefaultReplyTimeout;
   // Statements prepared on this connection, by their text.
   QHash<QByteArray, QByteArray> prepared_;
+  bool followUpPending_ = false;
 };
 
 // Checks a connection string without connecting: it must parse and hold no

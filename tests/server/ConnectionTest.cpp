@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "ClassroomClient.h"
 #include "PgConnection.h"
@@ -165,6 +166,29 @@ TEST_F(ServerLogin, AFollowUpStatementRunsInATransactionOfItsOwnAfterTheFirst) {
     // The follow-up saw the first one's row committed.
     if (c.stepsAfter == 2) EXPECT_EQ(admin.exec("SELECT max(seen) FROM steps").toInt(0, 0), 1);
   }
+}
+
+// The first statement's reply comes back as soon as it has committed, while
+// the follow-up still waits on the server; the connection's next call then
+// gets its own reply, not the follow-up's.
+TEST_F(ServerLogin, AFollowUpStatementDoesNotHoldUpTheFirstOnesReply) {
+  PgConnection admin(admin_);
+  PgConnection other(admin_);
+  admin.setReplyTimeout(std::chrono::seconds(5));
+  other.exec("SELECT pg_advisory_lock(4711)");
+  const PgResult rows = admin.execThen("SELECT 7", {}, "SELECT 8 FROM pg_advisory_lock(4711)", {});
+  EXPECT_EQ(rows.toInt(0, 0), 7);
+  const auto followUpWaits = [&] {
+    return other.exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted")
+               .toInt(0, 0) == 1;
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (!followUpWaits() && waited.elapsed() < 5000) QThread::msleep(20);
+  EXPECT_TRUE(followUpWaits());
+  other.exec("SELECT pg_advisory_unlock(4711)");
+  EXPECT_EQ(admin.exec("SELECT 9").toInt(0, 0), 9);
+  EXPECT_EQ(admin.execPrepared("SELECT $1::int", {pgInt(10)}).toInt(0, 0), 10);
 }
 
 // The password comes from libpq's password file, never from the connection
