@@ -85,6 +85,14 @@ std::unique_ptr<QuizSource> ClassroomSession::startQuiz() {
   return std::make_unique<ServerQuizSource>(client(), start.token);
 }
 
+std::optional<TFormQ::DueReview> ClassroomSession::startReview(int limit) {
+  const std::optional<Classroom::QuizStart> start =
+      client().startReview(ctx_.currentUserId(), ctx_.book().name(), limit);
+  if (!start) return std::nullopt;
+  return TFormQ::DueReview{std::make_unique<ServerQuizSource>(client(), start->token),
+                           start->questionCount};
+}
+
 std::optional<StoreError> ClassroomSession::finishPending() {
   QList<QUuid> tokens;
   try {

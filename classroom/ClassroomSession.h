@@ -43,6 +43,12 @@ class ClassroomSession : public UserRegistry {
   // The quiz window's source: starts a quiz for the current user on the
   // current book. Throws StoreError.
   std::unique_ptr<QuizSource> startQuiz();
+  // The quiz window's 今日の復習: a review on the server of at most `limit`
+  // questions of the current book due for the current user by every answer
+  // the server keeps of the user's quizzes and reviews of it, or none when
+  // nothing is due. The server judges and keeps each answer as a review's
+  // and stores no result. Throws StoreError.
+  std::optional<TFormQ::DueReview> startReview(int limit);
   // The quiz window's result sink: finishes the quiz started last on the
   // server (after the quizzes still pending), or keeps it pending when the
   // server cannot be reached. Never throws.

@@ -85,6 +85,7 @@ void Program::createWindows() {
   windows.emplace(ctx);
   if (classroom) {
     windows->FormQ.setSourceMaker([this] { return classroom->startQuiz(); });
+    windows->FormQ.setReviewMaker([this](int limit) { return classroom->startReview(limit); });
     windows->FormQ.setResultSink(
         [this](const QuizModel& quiz) { return classroom->finishQuiz(quiz); });
   }

@@ -13,6 +13,7 @@
 #include "FormRes.h"
 #include "FormReview.h"
 #include "Guarded.h"
+#include "LocalQuizSource.h"
 #include "Look.h"
 #include "Rate.h"
 #include "ResultKeeper.h"
@@ -140,7 +141,8 @@ void TFormQ::startQuiz() {
   setAccessibleName(ctx_.book().name());
   quiz_.clear();
   showCounts();
-  if (!sourceMaker_ && offerDailyReview()) return;
+  // A quiz from elsewhere offers a review only from the same place.
+  if ((!sourceMaker_ || reviewMaker_) && offerDailyReview()) return;
   quiz_.start(sourceMaker_
                   ? sourceMaker_()
                   : makeBookQuizSource(ctx_.session(), ctx_.book().path(), ctx_.book().name()));
@@ -150,23 +152,31 @@ void TFormQ::startQuiz() {
 bool TFormQ::offerDailyReview() {
   const int limit = ctx_.settings().dailyReviewLimit();
   if (limit == 0) return false;
-  QList<BookBulk::Row> due;
+  std::optional<DueReview> due;
   try {
-    due = DailyReview::dueQuestions(ctx_.session(), ctx_.exeFolder(), ctx_.currentUserId(),
-                                    ctx_.book().path(), ctx_.book().name(), limit,
-                                    QDate::currentDate());
+    due = reviewMaker_ ? reviewMaker_(limit) : folderReview(limit);
   } catch (const StoreError&) {
     // Only an offer: answers that cannot be read keep no learner from the
-    // quiz, whose storing then tells what is wrong with the folder.
+    // quiz, whose storing then tells what is wrong.
     return false;
   }
-  if (due.isEmpty() || !Boxes::question(ctx_.dialogs(), this, DailyReview::offerText(due.size())))
+  if (!due || due->count == 0 ||
+      !Boxes::question(ctx_.dialogs(), this, DailyReview::offerText(due->count)))
     return false;
   setWindowTitle(DailyReview::kTitle + QStringLiteral(":") + ctx_.book().name());
   setAccessibleName(windowTitle());
-  quiz_.startReview(std::move(due));
+  quiz_.start(std::move(due->source), QuizModel::Kind::Review);
   DispQuestion();
   return true;
+}
+
+std::optional<TFormQ::DueReview> TFormQ::folderReview(int limit) {
+  QList<BookBulk::Row> due = DailyReview::dueQuestions(
+      ctx_.session(), ctx_.exeFolder(), ctx_.currentUserId(), ctx_.book().path(),
+      ctx_.book().name(), limit, QDate::currentDate());
+  if (due.isEmpty()) return std::nullopt;
+  const qsizetype count = due.size();
+  return DueReview{std::make_unique<QuestionListSource>(std::move(due)), count};
 }
 
 void TFormQ::answerClicked(int position) {
@@ -242,7 +252,8 @@ void TFormQ::finishQuiz() {
   if (quiz_.kind() == QuizModel::Kind::Review) {
     Boxes::notice(ctx_.dialogs(), this, windowTitle(),
                   DailyReview::endText(rateText(quiz_.rate())));
-    keepResult();
+    // A review from elsewhere has kept each answer as it was given.
+    if (!reviewMaker_) keepResult();
   } else if (quiz_.kind() == QuizModel::Kind::Practice) {
     Boxes::notice(ctx_.dialogs(), this, ctx_.book().name(),
                   QStringLiteral("もう一度の練習は終わりです。\nこの練習の正解率は ") +

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "QuizModel.h"
 
@@ -69,6 +70,19 @@ class TFormQ : public QDialog {
   using ResultSink = std::function<StoredElsewhere(const QuizModel&)>;
   void setResultSink(ResultSink sink) { resultSink_ = std::move(sink); }
 
+  // 今日の復習 from elsewhere than the data folder, such as the database
+  // server that keeps the learner's answers, computes what is due and keeps
+  // the review's answers itself: the source of a review of at most `limit`
+  // due questions and how many they are, or none when nothing is due. Unset:
+  // the data folder's answers and book, and the review's answers kept there.
+  // It throws StoreError.
+  struct DueReview {
+    std::unique_ptr<QuizSource> source;
+    qsizetype count = 0;
+  };
+  using ReviewMaker = std::function<std::optional<DueReview>(int limit)>;
+  void setReviewMaker(ReviewMaker maker) { reviewMaker_ = std::move(maker); }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -76,10 +90,12 @@ class TFormQ : public QDialog {
 
  private:
   void startQuiz();
-  // Before a quiz on the data folder: when questions of the book are due for
-  // the learner, offers 今日の復習 and, when taken, starts it instead of the
-  // quiz. Whether it was started.
+  // Before a quiz: when questions of the book are due for the learner,
+  // offers 今日の復習 and, when taken, starts it instead of the quiz.
+  // Whether it was started.
   bool offerDailyReview();
+  // The review of the questions due by the data folder's answers.
+  std::optional<DueReview> folderReview(int limit);
   // Stores the finished quiz or review, or keeps it pending and tells so.
   void keepResult();
   void answerClicked(int position);
@@ -99,6 +115,7 @@ class TFormQ : public QDialog {
   QuizModel quiz_;
   SourceMaker sourceMaker_;
   ResultSink resultSink_;
+  ReviewMaker reviewMaker_;
   bool placed_ = false;
   bool opening_ = false;  // inside showEvent, before the modal loop runs
 };

@@ -30,10 +30,6 @@ void QuizModel::startPractice() {
   start(std::make_unique<QuestionListSource>(std::move(questions)), Kind::Practice);
 }
 
-void QuizModel::startReview(QList<BookBulk::Row> questions) {
-  start(std::make_unique<QuestionListSource>(std::move(questions)), Kind::Review);
-}
-
 bool QuizModel::showNext() {
   Q_ASSERT(source_);
   std::optional<PresentedQuestion> next = source_->next();

@@ -38,8 +38,6 @@ class QuizModel {
   // Starts a practice over the questions answered wrongly in this quiz, in
   // their order, with the answers arranged anew.
   void startPractice();
-  // Starts a review of `questions`, in their order, arranged as a quiz's.
-  void startReview(QList<BookBulk::Row> questions);
   // Lets go of the source (a book's source closes the book); the answers
   // and counts stay.
   void closeSource() { source_.reset(); }

@@ -14,27 +14,25 @@ double chanceRight(double retrievability) {
 LearnerMemory::LearnerMemory(const Fsrs::Model& model) : model_(model) {}
 
 void LearnerMemory::replay(const QList<ReviewAnswer>& answers) {
-  // Sorted by the local day and time of day, taken once per answer: a
-  // comparison of QDateTime converts both to UTC each time, which is most
-  // of the work for a learner's many answers.
-  struct Keyed {
-    qint64 day;
-    int msecs;
-    qsizetype index;
-  };
-  std::vector<Keyed> order;
-  order.reserve(answers.size());
-  for (qsizetype i = 0; i < answers.size(); ++i)
-    order.push_back(
-        {answers[i].when.date().toJulianDay(), answers[i].when.time().msecsSinceStartOfDay(), i});
-  std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+  std::vector<TimedAnswer> timed;
+  timed.reserve(answers.size());
+  for (const ReviewAnswer& answer : answers)
+    timed.push_back({answer.when.date().toJulianDay(), answer.when.time().msecsSinceStartOfDay(),
+                     answer.questionId, answer.right});
+  replay(std::move(timed));
+}
+
+void LearnerMemory::replay(std::vector<TimedAnswer> answers) {
+  // Ordered by the local day and time of day, not by QDateTime, whose
+  // comparison converts both to UTC each time.
+  const auto earlier = [](const TimedAnswer& a, const TimedAnswer& b) {
     return a.day != b.day ? a.day < b.day : a.msecs < b.msecs;
-  });
-  questions_.reserve(questions_.size() + answers.size() / 8);
-  for (const Keyed& keyed : order) {
-    const ReviewAnswer& answer = answers[keyed.index];
-    add(answer.questionId, QDate::fromJulianDay(keyed.day), answer.right);
-  }
+  };
+  if (!std::is_sorted(answers.begin(), answers.end(), earlier))
+    std::stable_sort(answers.begin(), answers.end(), earlier);
+  questions_.reserve(questions_.size() + qsizetype(answers.size() / 8));
+  for (const TimedAnswer& answer : answers)
+    add(answer.questionId, QDate::fromJulianDay(answer.day), answer.right);
 }
 
 void LearnerMemory::add(qint64 questionId, const QDate& day, bool right) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <vector>
 
 #include "Fsrs.h"
 
@@ -38,6 +39,15 @@ struct ReviewAnswer {
   bool right = false;
 };
 
+// One kept answer with its local day and time of day taken apart, as the
+// replay orders answers.
+struct TimedAnswer {
+  qint64 day = 0;  // the Julian day
+  int msecs = 0;   // since the start of the day
+  qint64 questionId = 0;
+  bool right = false;
+};
+
 // One question's memory after the answers replayed so far.
 struct QuestionMemory {
   Fsrs::MemoryState state;
@@ -59,6 +69,10 @@ class LearnerMemory {
   // Replays `answers` in the order they were given (by their local time;
   // answers of one time in the order they come).
   void replay(const QList<ReviewAnswer>& answers);
+  // The same with the days and times taken apart already (once per quiz by
+  // a reader, whose answers share their quiz's time); answers that come in
+  // the order given, as a reader finds them, are not sorted again.
+  void replay(std::vector<TimedAnswer> answers);
   // Adds one answer given after every answer replayed so far.
   void add(qint64 questionId, const QDate& day, bool right);
 

@@ -119,6 +119,16 @@ QuizStart ClassroomClient::startQuiz(qint64 userId, const QString& bookName) {
   return started;
 }
 
+std::optional<QuizStart> ClassroomClient::startReview(qint64 userId, const QString& bookName,
+                                                      int limit) {
+  const PgResult row =
+      connection().exec("SELECT token, question_count FROM korubera_api.start_review($1, $2, $3)",
+                        {pgInt(userId), pgText(fittedBookName(bookName)), pgInt(limit)});
+  // A review is not announced: the teacher's live view leaves it out.
+  if (row.rows() == 0) return std::nullopt;
+  return QuizStart{row.toUuid(0, 0), static_cast<int>(row.toInt(0, 1))};
+}
+
 std::optional<Question> ClassroomClient::nextQuestion(const QUuid& token) {
   const PgResult row = connection().execPrepared(
       "SELECT place, question_count, question_id, question, button1, button2, button3"

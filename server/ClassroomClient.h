@@ -141,6 +141,14 @@ class ClassroomClient {
   Classroom::Verdict answer(const QUuid& token, int place, int position, double seconds);
   // Stores the result once and returns it; again, it returns the same result.
   Classroom::Result finish(const QUuid& token);
+  // 今日の復習: a review of at most `limit` (1..1000) of the questions of
+  // the published book due today for the user by the memory model over
+  // every answer the user gave to it, the lowest chance of recall first.
+  // None when nothing is due or the book is given as a test. The review is
+  // answered like a quiz (nextQuestion, answer) and never finished: its
+  // answers are kept as a review's, and it stores no result.
+  std::optional<Classroom::QuizStart> startReview(qint64 userId, const QString& bookName,
+                                                  int limit);
   // The answered questions of the quiz with their right answers; for a quiz
   // of a test only once the teacher has closed it (TestNotClosed before).
   QList<Classroom::ReviewRow> review(const QUuid& token);

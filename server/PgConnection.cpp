@@ -75,6 +75,8 @@ ServerCause causeOfSqlState(const QByteArray& state) {
       {"KR014", ServerCause::TestNotClosed},
       {"KR015", ServerCause::TestClosed},
       {"KR016", ServerCause::NoOpenTest},
+      {"KR017", ServerCause::BadValue},
+      {"KR018", ServerCause::BadValue},
       // lock_timeout and statement_timeout of the login role.
       {"55P03", ServerCause::Busy},
       {"57014", ServerCause::Busy},

@@ -195,7 +195,8 @@ TEST_F(LiveClassTest, ALearnersLoginMayCallOnlyTheQuizFunctionsAndTheAnnouncemen
   QStringList names;
   for (int row = 0; row < functions.rows(); ++row) names << functions.text(row, 0);
   EXPECT_EQ(names, (QStringList{"announce", "answer", "finish", "list_books", "next_question",
-                                "register_user", "schema_version", "start_quiz", "test_review"}));
+                                "register_user", "schema_version", "start_quiz", "start_review",
+                                "test_review"}));
 }
 
 // A client that recorded an answer and stopped before announcing it: the

@@ -76,3 +76,24 @@ void ServerTest::SetUp() {
   teacher_ = TestCluster::connection(database_, teacher);
   nobody_ = TestCluster::connection(database_, nobody);
 }
+
+void keepPastAnswer(PgConnection& admin, qint64 user, const QString& book, qint64 question,
+                    const QDateTime& when, bool right, int kind) {
+  admin.exec(
+      "WITH z AS ("
+      "  INSERT INTO korubera.quizzes (user_id, book_name, question_count, started_at, kind)"
+      "  VALUES ($1, $2, 1, $4::timestamp AT TIME ZONE current_setting('TimeZone'), $6)"
+      "  RETURNING quiz_id, started_at),"
+      " q AS ("
+      "  INSERT INTO korubera.quiz_questions (quiz_id, place, question_id, question, button1,"
+      "    button2, button3, answer_pos, explanation)"
+      "  SELECT z.quiz_id, 1, $3, '問', '正', '誤1', '誤2', 1, '' FROM z RETURNING quiz_id)"
+      " INSERT INTO korubera.answers (quiz_id, place, chosen_pos, chosen_answer, is_right,"
+      "   seconds, answered_at)"
+      " SELECT q.quiz_id, 1, CASE WHEN $5::boolean THEN 1 ELSE 2 END,"
+      "   CASE WHEN $5::boolean THEN 'Correct' ELSE 'Mistake1' END, $5::boolean, 1, z.started_at"
+      " FROM q, z",
+      {pgInt(user), pgText(book), pgInt(question),
+       pgText(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))),
+       pgText(right ? QStringLiteral("true") : QStringLiteral("false")), pgInt(kind)});
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,12 @@ void stop(const QString& mode = QStringLiteral("immediate"));
 void start();
 
 }  // namespace TestCluster
+
+// Keeps one answer to `question` of `book` for `user` as if given at `when`
+// (local time), in a quiz of that one question, of kind 0 (a quiz) or 1 (a
+// review), through the set-up's own connection `admin`: a learner's past.
+void keepPastAnswer(PgConnection& admin, qint64 user, const QString& book, qint64 question,
+                    const QDateTime& when, bool right, int kind = 0);
 
 // A fresh database for each test with the classroom schema installed, and
 // login roles in the two roles: two lab PCs and a teacher.
