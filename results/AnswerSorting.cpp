@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QScopeGuard>
 #include <QtEndian>
+#include <algorithm>
 #include <optional>
 
 #include "AnswerTable.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kLockWaitMs = 5000;
+constexpr int kCopySteps = 20;
 const QString kSortedPrefix =
     QStringLiteral(".") + AnswerTable::kFileName + QStringLiteral(".sorted-");
 const QString kJournal = QStringLiteral("-journal");
@@ -109,7 +111,10 @@ class SortedCopy {
     const qint64 total =
         db_.queryInt(QStringLiteral("SELECT count(*) FROM source.%1").arg(TableSchema::kTableName),
                      StoreAction::Read);
-    if (!indexesOf(db_).isEmpty()) return total;  // complete: only its copy over the table is left
+    if (!indexesOf(db_).isEmpty()) {  // complete: only its copy over the table is left
+      progress.advance(total, total);
+      return total;
+    }
 
     // Each book is copied whole in one transaction and books in order, so
     // the last row copied names the last book finished. Rows without a book
@@ -207,7 +212,7 @@ class SortedCopy {
 // connection `table`, journaled like any write to it: a kill leaves the old
 // table, rolled back at its next opening.
 void copyOver(const SqliteDb& table, const QString& sortedPath, const QString& file,
-              quint32 counter) {
+              quint32 counter, Progress& progress) {
   const SqliteDb sorted = SqliteDb::open(sortedPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                          table.path(), StoreAction::Write);
   sqlite3_backup* backup = sqlite3_backup_init(table.get(), "main", sorted.get(), "main");
@@ -227,7 +232,15 @@ void copyOver(const SqliteDb& table, const QString& sortedPath, const QString& f
     throwStoreError(table.path(), StoreAction::Write, StoreCause::Busy,
                     QStringLiteral("並べ替えの間に書き込まれました。もう一度実行してください"));
   }
-  rc = sqlite3_backup_step(backup, -1);
+  // In twentieths, so that how far it has come shows; the table stays
+  // write-locked from the first step to the last, and the copy, once
+  // begun, runs to its end.
+  const int pages = sqlite3_backup_pagecount(backup);
+  const int step = std::max(1, pages / kCopySteps);
+  do {
+    rc = sqlite3_backup_step(backup, step);
+    progress.advance(pages - sqlite3_backup_remaining(backup), pages);
+  } while (rc == SQLITE_OK);
   finished = true;
   const int end = sqlite3_backup_finish(backup);
   if (rc != SQLITE_DONE) throwSqliteError(table.path(), StoreAction::Write, rc);
@@ -267,7 +280,7 @@ qint64 sortByBook(const QString& dataFolder, const TSession& session, Progress& 
     SortedCopy sorted(path, sortedPath, table);
     rows = sorted.fill(indexes, progress);
   }
-  copyOver(table.db, sortedPath, file, counter);
+  copyOver(table.db, sortedPath, file, counter, progress);
   openTableFile(path, TableAccess::ReadOnly, session);
   removeWithJournal(sortedPath);
   return rows;

@@ -27,7 +27,8 @@ namespace AnswerSorting {
 // the program works on it either way. Run again, it goes on from the last
 // book finished, or starts over when the table was written in between.
 // Needs free disk space for two more copies of the table (the sorted one and
-// the journal of the copy). Returns the number of rows sorted, 0 when the
+// the journal of the copy). `progress` counts the rows copied, then the
+// pages copied over the table. Returns the number of rows sorted, 0 when the
 // folder keeps no answers. Throws StoreError naming the table: Cancelled when
 // `progress` asks to stop (what was done is kept for the next run), Busy when
 // the table was written while the sorted copy was being made.

@@ -15,15 +15,18 @@ class PrintedProgress final : public Progress {
   explicit PrintedProgress(std::ostream& out) : out_(out) {}
   void advance(qint64 done, qint64 total) override {
     const int tenth = total > 0 ? int(done * 10 / total) : 0;
-    if (tenth == lastTenth_) return;
+    if (tenth == lastTenth_ && done != total) return;
     lastTenth_ = tenth;
-    out_ << "並べ替え: " << done << " / " << total << " 行" << std::endl;
+    out_ << (phase_ == 0 ? "並べ替え (行): " : "書き戻し (ページ): ") << done << " / " << total
+         << std::endl;
+    if (done == total) ++phase_;
   }
   bool cancelled() const override { return false; }
 
  private:
   std::ostream& out_;
   int lastTenth_ = -1;
+  int phase_ = 0;  // the rows sorted, then the pages copied over the table
 };
 
 }  // namespace

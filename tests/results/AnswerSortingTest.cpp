@@ -203,12 +203,14 @@ TEST(AnswerSorting, AKilledSortingLosesAndDoublesNothing) {
     int afterLines;
     int afterMs;
     int pauseMs;
+    bool midCopy = false;  // the table's journal of the copy over it is left
   };
   const Kill kills[] = {
       {"as it starts", -1, 0, 0},
       {"after the rows without a book", 1, -1, 200},
       {"after the first book", 2, -1, 200},
       {"after every book, before the indexes", 4, -1, 200},
+      {"while copying over the table", 7, -1, 200, true},
       {"at 30 ms", -1, 30, 0},
       {"at 60 ms", -1, 60, 0},
       {"at 120 ms", -1, 120, 0},
@@ -219,6 +221,10 @@ TEST(AnswerSorting, AKilledSortingLosesAndDoublesNothing) {
     AnswerFolder folder;
     const Sorted was = before(folder);
     const SorterRun cut = runSorter(folder.path(), kill.afterLines, kill.afterMs, kill.pauseMs);
+    if (kill.midCopy) {
+      EXPECT_TRUE(cut.killed);
+      EXPECT_GT(QFileInfo(folder.answers() + QStringLiteral("-journal")).size(), 0);
+    }
     if (cut.killed) {
       EXPECT_EQ(folder.sortedRows(), was.rows);
       EXPECT_EQ(folder.quizzes(), was.quizzes);
