@@ -71,11 +71,7 @@ bool dropWholeCache() {
 // answers (output to /dev/null): what reading them once costs without the
 // program's work on them.
 double shellReadsBook(const QString& sqlite3, const QString& scriptFile) {
-  Spawn::Options options;
-  options.program = sqlite3;
-  options.args = {QStringLiteral("-bail"), QStringLiteral(":memory:")};
-  options.stdinFile = scriptFile;
-  const Spawn::Finished finished = Spawn::run(options);
+  const Spawn::Finished finished = Spawn::runSqliteScript(sqlite3, scriptFile);
   if (finished.exitCode != 0) fail("the sqlite3 shell failed");
   return finished.ms();
 }
