@@ -4,9 +4,13 @@
 // with the book "問題集00" current:
 //   - the book's rows read (BookBulk::readRows), then its 10,000 quizzes
 //     (200,000 answers) read with AnswerRecords::forEachBookQuiz and summed
-//     by ItemAnalysis::Accumulator as they come, each timed; cold-ish (the
-//     pages of Krecord.DB and Kanswer.DB dropped from the system's file
-//     cache first) and warm;
+//     by ItemAnalysis::Accumulator as they come, each timed; cold (the
+//     system's whole file cache dropped first, as root: echo 3 >
+//     /proc/sys/vm/drop_caches; otherwise only the pages of Krecord.DB and
+//     Kanswer.DB, with posix_fadvise) and warm;
+//   - beside them the sqlite3 shell reading the same answers (every column
+//     of the book's rows, through the BookName index), cold and warm: the
+//     floor of reading that book's answers once;
 //   - the question analysis window shown until its grid is painted;
 //   - peak memory (VmHWM) before and after.
 //
@@ -17,6 +21,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
 
@@ -30,6 +37,7 @@
 #include "Program.h"
 #include "QuestionAnalysisWindow.h"
 #include "RecordStatistics.h"
+#include "Spawn.h"
 #include "StoreError.h"
 #include "WaitForPaint.h"
 
@@ -47,6 +55,33 @@ void dropFromCache(const QString& path) {
   if (fd < 0) fail("cannot open a table file to drop it from the cache");
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
+}
+
+// Drops the whole file cache when this runs as root (after writing out what
+// is dirty), so that everything the analysis reads comes from the disk;
+// false when it may not.
+bool dropWholeCache() {
+  ::sync();
+  QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+  if (!drop.open(QIODevice::WriteOnly)) return false;
+  return drop.write("3\n") == 2 && drop.flush();
+}
+
+// The sqlite3 shell's whole process reading every column of the book's
+// answers (output to /dev/null): what reading them once costs without the
+// program's work on them.
+double shellReadsBook(const QString& sqlite3, const QString& scriptFile) {
+  const Spawn::Finished finished = Spawn::runSqliteScript(sqlite3, scriptFile);
+  if (finished.exitCode != 0) fail("the sqlite3 shell failed");
+  return finished.ms();
+}
+
+QString shellScript(const QString& folder, const QString& bookName) {
+  return QStringLiteral(
+             "ATTACH '%1/Kanswer.DB' AS a;\n.output /dev/null\n"
+             "SELECT UserID, EDate, QuestionNo, QuestionID, Question, Correct, Mistake1, "
+             "Mistake2, Choice, Button, Seconds FROM a.data WHERE BookName = '%2';\n")
+      .arg(folder, bookName);
 }
 
 qint64 processorNs() {
@@ -120,6 +155,7 @@ int main(int argc, char** argv) {
   Program program(folder, BenchData::settingsFile(folder, QStringLiteral("korubera-analysis")),
                   dialogs);
   Split cold, warm;
+  std::vector<double> shellCold, shellWarm;
   std::vector<double> windowCold, windowWarm;
   ProcMemory idle, afterAnalysis, afterWindow;
   try {
@@ -130,14 +166,30 @@ int main(int argc, char** argv) {
     // results table's planner statistics.
     RecordStatistics::refreshIfStale(folder + QStringLiteral("/Krecord.DB"), program.ctx.session());
     idle = ProcMemory::own();
+    const bool wholeCache = dropWholeCache();
     const auto dropTables = [&] {
+      if (wholeCache && dropWholeCache()) return;
       dropFromCache(folder + QStringLiteral("/Krecord.DB"));
       dropFromCache(folder + QStringLiteral("/Kanswer.DB"));
     };
+    std::printf("cold: %s\n", wholeCache ? "the whole file cache dropped (drop_caches)"
+                                         : "the tables' pages dropped (posix_fadvise)");
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty()) fail("sqlite3 shell not found (Debian package sqlite3)");
+    QTemporaryDir scripts;
+    const QString script = scripts.filePath(QStringLiteral("book.sql"));
+    {
+      QFile out(script);
+      if (!out.open(QIODevice::WriteOnly)) fail("cannot write the shell script");
+      out.write(shellScript(folder, bookName).toUtf8());
+    }
     for (int run = 0; run < runs; ++run) {
       dropTables();
       analyseOnce(program.ctx, bookName, cold);
       analyseOnce(program.ctx, bookName, warm);
+      dropTables();
+      shellCold.push_back(shellReadsBook(sqlite3, script));
+      shellWarm.push_back(shellReadsBook(sqlite3, script));
     }
     afterAnalysis = ProcMemory::own();
     QuestionAnalysisWindow window(program.ctx, nullptr);
@@ -158,9 +210,11 @@ int main(int argc, char** argv) {
       "%d answers each (median of %d runs)\n",
       qPrintable(bookName), BenchData::kResults, BenchData::kBooksWithResults,
       BenchData::kQuestionsPerResultBook, runs);
-  cold.print("cold-ish");
+  cold.print("cold");
   warm.print("warm");
-  std::printf("  window shown until its grid is painted: cold-ish %.1f ms, warm %.1f ms\n",
+  std::printf("  sqlite3 shell reading the book's answers: cold %.1f ms, warm %.1f ms\n",
+              Bench::median(shellCold), Bench::median(shellWarm));
+  std::printf("  window shown until its grid is painted: cold %.1f ms, warm %.1f ms\n",
               Bench::median(windowCold), Bench::median(windowWarm));
   std::printf(
       "  VmHWM: program idle %.1f MiB, after the analyses %.1f MiB (+%.1f), "

@@ -64,6 +64,14 @@ echo "== question analysis"
 echo
 "$bin/korubera_analysis_folder_bench" "$root" ${runs:+"$runs"}
 echo
+# The answers as quizzes stored them (above), then sorted by book as a
+# teacher would sort them once (timed, the whole command), then again.
+echo "== answers sorted by book"
+start=$(date +%s%N)
+"$bin/korubera-setup" sort-answers "$root/data" | tail -n 1
+echo "sorting took $(( ($(date +%s%N) - start) / 1000000 )) ms"
+"$bin/korubera_analysis_folder_bench" "$root" ${runs:+"$runs"}
+echo
 echo "== books in and out"
 "$bin/korubera_book_io_bench" ${runs:+"$runs"}
 echo

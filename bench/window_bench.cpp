@@ -190,11 +190,7 @@ QString shellScript(const BenchData& data, bool withBookList, const QString& boo
 }
 
 double runShell(const QString& sqlite3, const QString& scriptFile) {
-  Spawn::Options options;
-  options.program = sqlite3;
-  options.args = {QStringLiteral("-bail"), QStringLiteral(":memory:")};
-  options.stdinFile = scriptFile;
-  const Spawn::Finished finished = Spawn::run(options);
+  const Spawn::Finished finished = Spawn::runSqliteScript(sqlite3, scriptFile);
   if (finished.exitCode != 0) fail("the sqlite3 shell failed");
   return finished.ms();
 }

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "AnswerTable.h"
+#include "BookAnswerRows.h"
 #include "FieldValue.h"
 #include "TQuery.h"
 #include "TableConnection.h"
@@ -41,27 +42,6 @@ const QStringList kSelect{
     QStringLiteral(" Kanswer.\"Choice\" , Kanswer.\"Button\" , Kanswer.\"Seconds\" , "),
     QStringLiteral(" Kanswer.\"QuestionNo\""),
     QStringLiteral("FROM \"Krecord.DB\" Krecord CROSS JOIN \"Kanswer.DB\" Kanswer"),
-    QStringLiteral("WHERE Kanswer.\"EDate\" = Krecord.\"EDate\""),
-    QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
-    QStringLiteral(" And +Kanswer.\"BookName\" = Krecord.\"BookName\""),
-};
-
-// A book's answers: its results are read first, in the order they were
-// stored (a sort of the results alone, before any answer is joined), and
-// each result's answers then through Kanswer's EDate index, as above. The
-// CROSS JOIN keeps the ordered results the outer loop, so the rows come
-// quiz by quiz in that order; the LIMIT (of none) keeps SQLite from merging
-// the ordered results into the join, which would drop their order.
-const QStringList kSelectBook{
-    QStringLiteral("SELECT Krecord.\"UserID\" , Krecord.\"BookName\" , Krecord.\"EDate\" , "),
-    QStringLiteral(" Krecord.\"Rate\" , Kanswer.\"QuestionID\" , Kanswer.\"Question\" , "),
-    QStringLiteral(" Kanswer.\"Correct\" , Kanswer.\"Mistake1\" , Kanswer.\"Mistake2\" , "),
-    QStringLiteral(" Kanswer.\"Choice\" , Kanswer.\"Button\" , Kanswer.\"Seconds\" , "),
-    QStringLiteral(" Kanswer.\"QuestionNo\""),
-    QStringLiteral("FROM (SELECT \"UserID\" , \"BookName\" , \"EDate\" , \"Rate\""),
-    QStringLiteral("  FROM \"Krecord.DB\" WHERE \"BookName\" = :parBookName"),
-    QStringLiteral("  ORDER BY \"EDate\" , \"UserID\" LIMIT -1) Krecord"),
-    QStringLiteral(" CROSS JOIN \"Kanswer.DB\" Kanswer"),
     QStringLiteral("WHERE Kanswer.\"EDate\" = Krecord.\"EDate\""),
     QStringLiteral(" And +Kanswer.\"UserID\" = Krecord.\"UserID\""),
     QStringLiteral(" And +Kanswer.\"BookName\" = Krecord.\"BookName\""),
@@ -154,11 +134,8 @@ void readRows(TSession& session, const QString& dataFolder, const QStringList& s
 
 bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSession& session,
                      const std::function<void(const RecordedQuiz&)>& each) {
-  if (!answersKept(dataFolder)) return false;
-  TQuery query(session);
-  query.DatabaseName = dataFolder;
-  query.SQL = kSelectBook;
-  query.setParamText(QStringLiteral("parBookName"), bookName);
+  const QString answerPath = TableFile::resolve(dataFolder, kAnswerFile);
+  if (answerPath.isEmpty()) return false;
   // The rows of one quiz follow each other: a quiz is complete when the next
   // one's rows begin.
   std::optional<RecordedQuiz> quiz;
@@ -180,17 +157,18 @@ bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSessio
     each(*quiz);
   };
   RowReader reader;
-  query.forEachRow([&](const QList<QVariant>& values) {
-    const Row row = reader.rowOf(values);
-    if (!quiz || row.result.userId != quiz->result.userId || row.storedWhen != quizWhen) {
-      finishQuiz();
-      quiz = RecordedQuiz{row.result, {}};
-      quizWhen = row.storedWhen;
-      questionNos.clear();
-    }
-    quiz->answers.append(row.answer);
-    questionNos.append(row.questionNo);
-  });
+  BookAnswerRows::forEach(
+      dataFolder, answerPath, bookName, session, [&](const QList<QVariant>& values) {
+        const Row row = reader.rowOf(values);
+        if (!quiz || row.result.userId != quiz->result.userId || row.storedWhen != quizWhen) {
+          finishQuiz();
+          quiz = RecordedQuiz{row.result, {}};
+          quizWhen = row.storedWhen;
+          questionNos.clear();
+        }
+        quiz->answers.append(row.answer);
+        questionNos.append(row.questionNo);
+      });
   finishQuiz();
   return true;
 }
@@ -263,8 +241,8 @@ bool forEachLearnerAnswer(const QString& dataFolder, qint64 userId, const QStrin
   // Made before answers had a kind, the file holds no review and has no
   // UserID index: the learner's results of the book first (Krecord.DB by
   // its BookName index), then each one's answers by Kanswer's EDate index,
-  // as for a book's answers above: the answers of the book's other learners
-  // are never read.
+  // as for one result's answers above: the answers of the book's other
+  // learners are never read.
   TQuery query(session);
   query.DatabaseName = dataFolder;
   query.SQL = {

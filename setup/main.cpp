@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <iostream>
 
+#include "AnswerCommands.h"
 #include "BookCommands.h"
 #include "ProgramInfo.h"
 #include "ServerCommands.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
       ServerCommands::serverAddLogin(args[1], args[2], args[3]);
     else if (command == QLatin1String("server-import") && args.size() <= 3)
       ServerCommands::serverImport(args[1], args.value(2));
+    else if (command == QLatin1String("sort-answers") && args.size() == 2)
+      AnswerCommands::sortAnswers(args[1], std::cout);
     else if (command == QLatin1String("import-book"))
       return BookCommands::importBook(args.mid(1), std::cout) ? 0 : usageError();
     else if (command == QLatin1String("export-book"))

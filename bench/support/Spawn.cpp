@@ -95,4 +95,12 @@ Finished run(const Options& options) {
   return finished;
 }
 
+Finished runSqliteScript(const QString& sqlite3, const QString& scriptFile) {
+  Options options;
+  options.program = sqlite3;
+  options.args = {QStringLiteral("-bail"), QStringLiteral(":memory:")};
+  options.stdinFile = scriptFile;
+  return run(options);
+}
+
 }  // namespace Spawn

@@ -29,4 +29,8 @@ struct Finished {
 
 Finished run(const Options& options);
 
+// The sqlite3 shell `sqlite3` running the script `scriptFile` on an
+// in-memory database, stopping at its first error (-bail).
+Finished runSqliteScript(const QString& sqlite3, const QString& scriptFile);
+
 }  // namespace Spawn

@@ -1,0 +1,157 @@
+#include "BookAnswerRows.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QScopeGuard>
+#include <cstring>
+#include <memory>
+
+#include "BookPath.h"
+#include "SqliteDb.h"
+#include "StoreError.h"
+#include "TableConnection.h"
+#include "TableFile.h"
+#include "TableProtection.h"
+#include "TableSchema.h"
+
+namespace BookAnswerRows {
+
+namespace {
+
+const QString kRecordSchema = QStringLiteral("record");
+const QString kRuns = QStringLiteral("temp.korubera_runs");
+
+// The results table attached to the answers table's connection, checked as
+// every opening checks it (a journal left by a cut-off write rolled back
+// first), and looked at again once attached.
+void attachResults(const SqliteDb& db, const QString& dataFolder, const TSession& session) {
+  const QString path = TableFile::resolve(dataFolder, DataFiles::kRecord);
+  if (path.isEmpty())
+    throwStoreError(QDir(dataFolder).filePath(DataFiles::kRecord), StoreAction::Read,
+                    StoreCause::Missing);
+  openTableFile(path, TableAccess::ReadOnly, session);
+  SqliteStmt attach =
+      db.prepare(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(kRecordSchema), StoreAction::Open);
+  attach.bind(1, path);
+  try {
+    attach.step(StoreAction::Open);
+    TableSchema::readFields(db, TableProtection::tableStatements(), kRecordSchema);
+  } catch (const StoreError& error) {
+    throwStoreError(path, StoreAction::Open, error.cause());
+  }
+}
+
+bool sameValue(sqlite3_value* a, sqlite3_value* b) {
+  const int type = sqlite3_value_type(a);
+  if (type != sqlite3_value_type(b)) return false;
+  switch (type) {
+    case SQLITE_INTEGER:
+      return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+      return sqlite3_value_double(a) == sqlite3_value_double(b);
+    case SQLITE_NULL:
+      return true;
+    default: {
+      const int size = sqlite3_value_bytes(a);
+      return size == sqlite3_value_bytes(b) &&
+             std::memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(size)) == 0;
+    }
+  }
+}
+
+using Value = std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)>;
+
+// The first sweep: the book's answers in the table's order through its
+// BookName index, noted as runs of answers of one result (UserID, EDate),
+// each with its first and last rowid. Only the link columns are read.
+void noteRuns(const SqliteDb& db, const QString& bookName) {
+  const QString data = TableSchema::kTableName;
+  db.exec(QStringLiteral("CREATE TEMP TABLE korubera_runs (%1 LONG, %2 TIMESTAMP, "
+                         "First INTEGER, Last INTEGER)")
+              .arg(quoteIdentifier(Col::UserID), quoteIdentifier(Col::EDate)),
+          StoreAction::Read);
+  SqliteStmt answers =
+      db.prepare(QStringLiteral("SELECT rowid, %1, %2 FROM main.%3 WHERE %4 = ?1")
+                     .arg(quoteIdentifier(Col::UserID), quoteIdentifier(Col::EDate), data,
+                          quoteIdentifier(Col::BookName)),
+                 StoreAction::Read);
+  answers.bind(1, bookName);
+  SqliteStmt insert = db.prepare(
+      QStringLiteral("INSERT INTO %1 VALUES (?1, ?2, ?3, ?4)").arg(kRuns), StoreAction::Read);
+  Value user(nullptr, sqlite3_value_free);
+  Value when(nullptr, sqlite3_value_free);
+  qint64 first = 0;
+  qint64 last = 0;
+  const auto endRun = [&] {
+    if (!user) return;
+    sqlite3_stmt* stmt = insert.get();
+    sqlite3_bind_value(stmt, 1, user.get());
+    sqlite3_bind_value(stmt, 2, when.get());
+    sqlite3_bind_int64(stmt, 3, first);
+    sqlite3_bind_int64(stmt, 4, last);
+    insert.step(StoreAction::Read);
+    insert.reset();
+  };
+  while (answers.step(StoreAction::Read)) {
+    sqlite3_stmt* row = answers.get();
+    const qint64 rowid = sqlite3_column_int64(row, 0);
+    if (user && sameValue(user.get(), sqlite3_column_value(row, 1)) &&
+        sameValue(when.get(), sqlite3_column_value(row, 2))) {
+      last = rowid;
+      continue;
+    }
+    endRun();
+    user.reset(sqlite3_value_dup(sqlite3_column_value(row, 1)));
+    when.reset(sqlite3_value_dup(sqlite3_column_value(row, 2)));
+    if (!user || !when) throwSqliteError(db.path(), StoreAction::Read, SQLITE_NOMEM);
+    first = last = rowid;
+  }
+  endRun();
+  db.exec(QStringLiteral("CREATE INDEX temp.korubera_runs_key ON korubera_runs (%1, %2)")
+              .arg(quoteIdentifier(Col::EDate), quoteIdentifier(Col::UserID)),
+          StoreAction::Read);
+}
+
+// The second sweep: the book's results in the order they were stored (a
+// sort of the results alone), each joined to its runs and their answers
+// read by rowid. The conditions on the link columns are those of every
+// read through a result, so exactly the answers of the result are given;
+// the runs only say where they lie. The CROSS JOINs keep that order of the
+// loops and the LIMIT keeps the results' order from being merged away.
+const QString kJoin = QStringLiteral(
+    "SELECT r.\"UserID\", r.\"BookName\", r.\"EDate\", r.\"Rate\", a.\"QuestionID\", "
+    "a.\"Question\", a.\"Correct\", a.\"Mistake1\", a.\"Mistake2\", a.\"Choice\", a.\"Button\", "
+    "a.\"Seconds\", a.\"QuestionNo\" "
+    "FROM (SELECT \"UserID\", \"BookName\", \"EDate\", \"Rate\" FROM record.data "
+    "WHERE \"BookName\" = ?1 ORDER BY \"EDate\", \"UserID\" LIMIT -1) r "
+    "CROSS JOIN temp.korubera_runs q CROSS JOIN main.data a "
+    "WHERE q.\"EDate\" = r.\"EDate\" AND q.\"UserID\" = r.\"UserID\" "
+    "AND a.rowid BETWEEN q.First AND q.Last "
+    "AND +a.\"EDate\" = r.\"EDate\" AND +a.\"UserID\" = r.\"UserID\" "
+    "AND +a.\"BookName\" = r.\"BookName\"");
+
+}  // namespace
+
+void forEach(const QString& dataFolder, const QString& answerPath, const QString& bookName,
+             const TSession& session, const std::function<void(const QList<QVariant>&)>& each) {
+  const TableConnection answers = openTableFile(answerPath, TableAccess::ReadOnly, session);
+  const SqliteDb& db = answers.db;
+  attachResults(db, dataFolder, session);
+  db.exec(QStringLiteral("BEGIN"), StoreAction::Read);
+  const auto end = qScopeGuard([&] {
+    sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db.get(), "DROP TABLE IF EXISTS temp.korubera_runs", nullptr, nullptr, nullptr);
+  });
+  noteRuns(db, bookName);
+  SqliteStmt rows = db.prepare(kJoin, StoreAction::Read);
+  rows.bind(1, bookName);
+  const int columns = rows.columnCount();
+  QList<QVariant> values(columns);
+  while (rows.step(StoreAction::Read)) {
+    for (int i = 0; i < columns; ++i) values[i] = rows.column(i);
+    each(values);
+  }
+}
+
+}  // namespace BookAnswerRows
