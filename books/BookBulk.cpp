@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
 #include "FieldValue.h"
 #include "Progress.h"
 #include "StoreError.h"
@@ -45,15 +47,28 @@ QString columnList(const QList<FieldDef>& fields) {
   return names.join(QStringLiteral(", "));
 }
 
+using Trusted = std::array<bool, BookQuestion::kFieldCount>;
+
+// The columns whose judged values are stored as they are: those at least as
+// wide as the import judged them against.
+Trusted trustedColumns(const QList<FieldDef>& fields, Values values) {
+  Trusted trusted{};
+  if (values != Values::Judged) return trusted;
+  for (int c = 0; c < fields.size(); ++c)
+    trusted[c] = fields[c].capacity >= BookQuestion::fields()[c].capacity;
+  return trusted;
+}
+
 // Binds the five values as the store stores them. The UTF-8 text is kept in
 // `utf8` until the statement has run, so SQLite need not copy it.
 void bindQuestion(SqliteStmt& insert, int firstIndex, const QList<FieldDef>& fields,
                   const BookQuestion::Question& question, const QString& path,
-                  QByteArray (&utf8)[BookQuestion::kFieldCount]) {
+                  QByteArray (&utf8)[BookQuestion::kFieldCount], const Trusted& trusted = {}) {
   const QString* values[] = {&question.question, &question.correct, &question.mistake1,
                              &question.mistake2, &question.explanation};
   for (int c = 0; c < fields.size(); ++c) {
-    utf8[c] = FieldValue::storedText(fields[c], *values[c], path).toUtf8();
+    utf8[c] = trusted[c] ? values[c]->toUtf8()
+                         : FieldValue::storedText(fields[c], *values[c], path).toUtf8();
     const int rc = sqlite3_bind_text(insert.get(), firstIndex + c, utf8[c].constData(),
                                      static_cast<int>(utf8[c].size()), SQLITE_STATIC);
     if (rc != SQLITE_OK) throwSqliteError(path, StoreAction::Write, rc);
@@ -88,9 +103,10 @@ QList<Row> readRows(const QString& bookPath, const TSession& session) {
 }
 
 qint64 append(const QString& bookPath, const TSession& session, const Source& source,
-              Progress& progress) {
+              Progress& progress, Values values) {
   const TableConnection table = openBook(bookPath, TableAccess::ReadWrite, session);
   const QList<FieldDef> fields = textFields(table);
+  const Trusted trusted = trustedColumns(fields, values);
   qint64 written = 0;
   table.db.writeTransaction([&] {
     SqliteStmt insert =
@@ -102,7 +118,7 @@ qint64 append(const QString& bookPath, const TSession& session, const Source& so
       // Thrown inside the transaction, the error rolls it back.
       if (written % kProgressStep == 0 && progress.cancelled())
         throwStoreError(bookPath, StoreAction::Write, StoreCause::Cancelled);
-      bindQuestion(insert, 1, fields, question, bookPath, utf8);
+      bindQuestion(insert, 1, fields, question, bookPath, utf8, trusted);
       insert.step(StoreAction::Write);
       insert.reset();
       ++written;

@@ -34,6 +34,17 @@ QList<Row> readRows(const QString& bookPath, const TSession& session);
 void forEachRow(const QString& bookPath, const TSession& session,
                 const std::function<void(const Row&)>& visit);
 
+// What append() may take for granted of the values it is handed.
+enum class Values {
+  // Nothing: each is stored by the store's rule (FieldValue::storedText).
+  AsGiven,
+  // Rows an import judged without a problem (QuestionImport): marks in their
+  // code page 932 forms, every character with a form, and no value longer
+  // than its column of BookQuestion::fields(). They are stored as they are,
+  // in every column at least that wide; the store's rule runs for the others.
+  Judged,
+};
+
 // Appends the questions of `source` to the book in one transaction, each
 // value stored as the store stores it (marks mapped to their code page 932
 // forms, cut to the column's capacity; a character without a form refused),
@@ -41,7 +52,7 @@ void forEachRow(const QString& bookPath, const TSession& session,
 // `progress` is cancelled (asked every 1000 rows) it throws StoreError with
 // StoreCause::Cancelled; then, as on any error, nothing is written.
 qint64 append(const QString& bookPath, const TSession& session, const Source& source,
-              Progress& progress);
+              Progress& progress, Values values = Values::AsGiven);
 
 // Stores `rows` with their own QuestionIDs into a book that has none of
 // them, in one transaction, and makes sure later rows are numbered after

@@ -20,7 +20,7 @@ void removeNewBook(const QString& bookPath, bool hadIndex) {
 }
 
 qint64 appendSome(const BookBulk::Source& source, const QString& bookPath, const TSession& session,
-                  Progress& progress) {
+                  Progress& progress, BookBulk::Values values) {
   // A source without a row is told inside the transaction, so that nothing
   // is committed.
   return BookBulk::append(
@@ -35,14 +35,15 @@ qint64 appendSome(const BookBulk::Source& source, const QString& bookPath, const
           throwStoreError(bookPath, StoreAction::Write, StoreCause::NoRow,
                           QStringLiteral("取り込める行がありません"));
       },
-      progress);
+      progress, values);
 }
 
 }  // namespace
 
 qint64 run(const BookBulk::Source& source, Target target, const QString& bookPath,
-           const QString& exeFolder, const TSession& session, Progress& progress) {
-  if (target == Target::Append) return appendSome(source, bookPath, session, progress);
+           const QString& exeFolder, const TSession& session, Progress& progress,
+           BookBulk::Values values) {
+  if (target == Target::Append) return appendSome(source, bookPath, session, progress, values);
 
   if (QFileInfo::exists(bookPath) || QFileInfo(bookPath).isSymLink())
     throwStoreError(bookPath, StoreAction::Create, StoreCause::Exists);
@@ -50,7 +51,7 @@ qint64 run(const BookBulk::Source& source, Target target, const QString& bookPat
   const bool hadIndex = QFileInfo::exists(NewBookFile::indexPathOf(bookPath));
   try {
     NewBookFile::make(exeFolder, bookPath, session);
-    return appendSome(source, bookPath, session, progress);
+    return appendSome(source, bookPath, session, progress, values);
   } catch (...) {
     removeNewBook(bookPath, hadIndex);
     throw;
@@ -84,7 +85,7 @@ qint64 runFile(const QString& csvPath, const QuestionImport::Preview& preview,
       [&](const BookBulk::Add& add) {
         QuestionFormats::forEachGoodRow(csvPath, preview, bookKeys, progress, add);
       },
-      target, bookPath, exeFolder, session, progress);
+      target, bookPath, exeFolder, session, progress, BookBulk::Values::Judged);
 }
 
 qint64 runChecked(const QString& path, const QuestionImport::Options& options,
@@ -104,7 +105,7 @@ qint64 runChecked(const QString& path, const QuestionImport::Options& options,
             add);
         accept(preview);
       },
-      target, bookPath, exeFolder, session, progress);
+      target, bookPath, exeFolder, session, progress, BookBulk::Values::Judged);
 }
 
 }  // namespace BookImport

@@ -25,8 +25,11 @@ enum class Target {
 // removed again when the import fails or is cancelled. Throws StoreError:
 // StoreCause::NoRow when there is no question to write, StoreCause::Cancelled
 // when `progress` stops it; then, as on any error, nothing is left written.
+// `values` says whether the rows were judged by QuestionImport already
+// (BookBulk::Values).
 qint64 run(const BookBulk::Source& source, Target target, const QString& bookPath,
-           const QString& exeFolder, const TSession& session, Progress& progress);
+           const QString& exeFolder, const TSession& session, Progress& progress,
+           BookBulk::Values values = BookBulk::Values::AsGiven);
 // The same for questions in a list.
 qint64 run(const QList<BookQuestion::Question>& questions, Target target, const QString& bookPath,
            const QString& exeFolder, const TSession& session, Progress& progress);

@@ -1,13 +1,17 @@
 #include "BookQuality.h"
 
 #include <QHash>
+#include <algorithm>
 
 #include "BookBulk.h"
 
 namespace BookQuality {
 namespace {
 
-bool isOnlySpaces(const QString& value) { return !value.isEmpty() && value.trimmed().isEmpty(); }
+bool isOnlySpaces(const QString& value) {
+  return !value.isEmpty() &&
+         std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.isSpace(); });
+}
 
 // Answers are compared the way questions are: a full-width "Ａ" and a
 // half-width "A" with a space after it are one answer to the quiz taker.
@@ -21,16 +25,19 @@ QString questionKey(const QString& question) {
 
 QList<Warning> checkRow(const BookQuestion::Question& question, int row) {
   QList<Warning> warnings;
-  const QStringList values = BookQuestion::values(question);
+  // Every row of an import passes here: the values are looked at in place.
+  const QString* values[] = {&question.question, &question.correct, &question.mistake1,
+                             &question.mistake2, &question.explanation};
   // The explanation may be empty; the question and the three answers may not.
   constexpr int kRequired = 4;
-  for (int column = 0; column < values.size(); ++column) {
-    const QString title = BookQuestion::columnTitle(column);
-    if (column < kRequired && values[column].isEmpty())
-      warnings.append({row, column, Kind::Empty, QStringLiteral("%1が空です").arg(title)});
-    else if (isOnlySpaces(values[column]))
-      warnings.append(
-          {row, column, Kind::OnlySpaces, QStringLiteral("%1が空白だけです").arg(title)});
+  for (int column = 0; column < BookQuestion::kFieldCount; ++column) {
+    const QString& value = *values[column];
+    if (column < kRequired && value.isEmpty())
+      warnings.append({row, column, Kind::Empty,
+                       QStringLiteral("%1が空です").arg(BookQuestion::columnTitle(column))});
+    else if (isOnlySpaces(value))
+      warnings.append({row, column, Kind::OnlySpaces,
+                       QStringLiteral("%1が空白だけです").arg(BookQuestion::columnTitle(column))});
   }
   const QString answers[] = {answerKey(question.correct), answerKey(question.mistake1),
                              answerKey(question.mistake2)};

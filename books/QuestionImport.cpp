@@ -173,16 +173,18 @@ class RowJudge {
     const QString& question = row.question.question;
     // A row kept out already need not be compared with a book of no rows.
     if (row.hasProblem() && bookKeys_.isEmpty() && fileKeys_.isEmpty()) return;
-    if (bookKeys_.find(question)) {
+    // Normalised and digested once for the three uses below.
+    const std::optional<QuestionKeys::Digest> key = QuestionKeys::digest(question);
+    if (bookKeys_.find(key)) {
       add(1, Level::Problem, QStringLiteral("同じ問題が問題集にあります"));
       return;
     }
-    if (const std::optional<int> first = fileKeys_.find(question)) {
+    if (const std::optional<int> first = fileKeys_.find(key)) {
       add(1, Level::Problem, QStringLiteral("同じ問題が %1 行目にあります").arg(*first));
       return;
     }
     // Only a row that will be imported makes later ones duplicates.
-    if (!row.hasProblem()) fileKeys_.insert(question, row.line);
+    if (!row.hasProblem()) fileKeys_.insert(key, row.line);
   }
 
   const QuestionKeys& bookKeys_;
@@ -439,22 +441,37 @@ bool Row::hasWarning() const {
 std::optional<QuestionKeys::Digest> QuestionKeys::digest(const QString& question) {
   const QString key = BookQuality::questionKey(question);
   if (key.isEmpty()) return std::nullopt;
-  const QByteArray hash =
-      ContentDigest::of(QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * 2));
+  // One digest context per thread, started afresh by each result, instead
+  // of one made and freed for every question.
+  thread_local ContentDigest context;
+  try {
+    context.add(QByteArrayView(reinterpret_cast<const char*>(key.utf16()), key.size() * 2));
+  } catch (...) {
+    context.result();  // no half-fed context for the next question
+    throw;
+  }
+  const QByteArray hash = context.result();
   Digest d;
   std::memcpy(&d.high, hash.constData(), sizeof d.high);
   std::memcpy(&d.low, hash.constData() + sizeof d.high, sizeof d.low);
   return d;
 }
 
-void QuestionKeys::insert(const QString& question, int line) {
-  if (const std::optional<Digest> d = digest(question)) lines_.insert(*d, line);
+void QuestionKeys::insert(const QString& question, int line) { insert(digest(question), line); }
+
+void QuestionKeys::insert(const std::optional<Digest>& key, int line) {
+  if (key) lines_.insert(*key, line);
 }
 
 std::optional<int> QuestionKeys::find(const QString& question) const {
-  const std::optional<Digest> d = digest(question);
-  if (!d) return std::nullopt;
-  const auto found = lines_.constFind(*d);
+  // A book or file without questions need not normalise the question.
+  if (lines_.isEmpty()) return std::nullopt;
+  return find(digest(question));
+}
+
+std::optional<int> QuestionKeys::find(const std::optional<Digest>& key) const {
+  if (!key) return std::nullopt;
+  const auto found = lines_.constFind(*key);
   if (found == lines_.cend()) return std::nullopt;
   return *found;
 }

@@ -85,20 +85,25 @@ struct Options {
 // 128-bit digest so that the keys of 100,000 questions take little room.
 class QuestionKeys {
  public:
-  // `line` is where the question is (0 for a question of the book).
-  void insert(const QString& question, int line);
-  std::optional<int> find(const QString& question) const;
-  bool isEmpty() const { return lines_.isEmpty(); }
-
- private:
   struct Digest {
     quint64 high = 0, low = 0;
     bool operator==(const Digest&) const = default;
   };
+  // The key of `question`, made once for several look-ups; nothing for a
+  // question that is empty once normalised.
+  static std::optional<Digest> digest(const QString& question);
+
+  // `line` is where the question is (0 for a question of the book).
+  void insert(const QString& question, int line);
+  void insert(const std::optional<Digest>& key, int line);
+  std::optional<int> find(const QString& question) const;
+  std::optional<int> find(const std::optional<Digest>& key) const;
+  bool isEmpty() const { return lines_.isEmpty(); }
+
+ private:
   friend size_t qHash(const Digest& d, size_t seed) noexcept {
     return qHashMulti(seed, d.high, d.low);
   }
-  static std::optional<Digest> digest(const QString& question);
   QHash<Digest, int> lines_;
 };
 

@@ -81,14 +81,22 @@ bool Program::prepareDataFolder() {
   return dialog.exec() == QDialog::Accepted;
 }
 
-void Program::createWindows() {
-  windows.emplace(ctx);
-  if (classroom) {
-    windows->FormQ.setSourceMaker([this] { return classroom->startQuiz(); });
-    windows->FormQ.setReviewMaker([this](int limit) { return classroom->startReview(limit); });
-    windows->FormQ.setResultSink(
-        [this](const QuizModel& quiz) { return classroom->finishQuiz(quiz); });
+Program::ModalWindows& Program::Windows::get() {
+  if (!windows_) {
+    windows_.emplace(ctx_);
+    if (prepare_) prepare_(*windows_);
   }
+  return *windows_;
+}
+
+void Program::createWindows() {
+  if (classroom)
+    windows.onBuilt([this](ModalWindows& made) {
+      made.FormQ.setSourceMaker([this] { return classroom->startQuiz(); });
+      made.FormQ.setReviewMaker([this](int limit) { return classroom->startReview(limit); });
+      made.FormQ.setResultSink(
+          [this](const QuizModel& quiz) { return classroom->finishQuiz(quiz); });
+    });
   formMenu.setStartAction([this] {
     ButtonStartClick(
         ctx, &formMenu, windows->FormQ, [this] { windows->FormM.exec(); }, classroom.get());

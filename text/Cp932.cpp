@@ -202,9 +202,11 @@ std::optional<char16_t> cp932FormOf(char16_t unit) {
 
 QString withCp932Forms(const QString& text) {
   QString out = text;  // shares the data until a character is replaced
+  const QChar* units = text.constData();
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i].unicode();
-    if (unit < 0xA2) continue;  // plain ASCII and controls: the common case
+    const char16_t unit = units[i].unicode();
+    // ASCII, kana and kanji lie outside the pairs' range: the common case.
+    if (unit < kFirstFormless || unit > kLastFormless) continue;
     if (const std::optional<char16_t> form = cp932FormOf(unit)) out[i] = QChar(*form);
   }
   return out;

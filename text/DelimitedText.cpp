@@ -35,11 +35,16 @@ QChar detectSeparator(const QString& text) {
 
 Reader::Reader(QChar separator, Take take) : separator_(separator), take_(std::move(take)) {}
 
-void Reader::append(QChar c) {
-  if (field_.size() < kMaxFieldLength)
-    field_ += c;
-  else if (record_.firstCutField == 0)
-    record_.firstCutField = fieldCount_ + 1;
+void Reader::append(QChar c) { append(QStringView(&c, 1)); }
+
+void Reader::append(QStringView run) {
+  const qsizetype room = kMaxFieldLength - field_.size();
+  if (run.size() <= room) {
+    field_ += run;
+    return;
+  }
+  field_ += run.first(room);
+  if (record_.firstCutField == 0) record_.firstCutField = fieldCount_ + 1;
 }
 
 void Reader::endField() {
@@ -79,7 +84,20 @@ void Reader::plain(QChar c) {
 }
 
 void Reader::feed(QStringView text) {
-  for (const QChar c : text) {
+  // Most characters are plain text inside a field: a run of them up to the
+  // next character that matters in the field's state is taken at once.
+  const auto runEnd = [&](qsizetype from, bool quoted) {
+    qsizetype end = from;
+    while (end < text.size()) {
+      const QChar c = text[end];
+      if (c == kQuote ? quoted : c == separator_ && !quoted) break;
+      if (isLineBreak(c)) break;
+      ++end;
+    }
+    return end;
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     if (skipLf_) {
       skipLf_ = false;
       if (c == u'\n') {  // the LF of a CRLF: one line break, kept inside quotes
@@ -102,15 +120,32 @@ void Reader::feed(QStringView text) {
         }
         [[fallthrough]];
       case State::Unquoted:
-        plain(c);
+        if (c == separator_ || isLineBreak(c)) {
+          plain(c);
+          continue;
+        }
+        {
+          const qsizetype end = runEnd(i, false);
+          append(text.sliced(i, end - i));
+          state_ = State::Unquoted;
+          i = end - 1;
+        }
         continue;
       case State::Quoted:
         if (c == kQuote) {
           state_ = State::QuoteInQuoted;
           continue;
         }
-        append(c);
-        if (isLineBreak(c)) lineBreak(c);
+        if (isLineBreak(c)) {
+          append(c);
+          lineBreak(c);
+          continue;
+        }
+        {
+          const qsizetype end = runEnd(i, true);
+          append(text.sliced(i, end - i));
+          i = end - 1;
+        }
         continue;
       case State::QuoteInQuoted:
         if (c == kQuote) {  // a doubled quote is one quote of the text

@@ -44,6 +44,7 @@ class Reader {
   enum class State { BetweenRecords, FieldStart, Unquoted, Quoted, QuoteInQuoted };
   void plain(QChar c);
   void append(QChar c);
+  void append(QStringView run);
   void endField();
   void endRecord();
   void lineBreak(QChar c);

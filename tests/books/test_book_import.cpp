@@ -621,6 +621,43 @@ TEST_F(BookFiles, OneReadingRefusesTooManyRowsWithNothingWritten) {
   EXPECT_EQ(fileBytes(path(u"old.kqb"_qs)), before);
 }
 
+// Rows an import judged are written without the store's rule running again:
+// what lands in the book must be what that rule would have stored, and a
+// book whose column is narrower than the judge's still has its value cut.
+TEST_F(BookFiles, JudgedRowsAreStoredAsTheStoresRuleStoresThem) {
+  const QString csv = path(u"marks.csv"_qs);
+  writeBytes(csv, utf8(u"問題,正解,誤答1,誤答2,解説\n"
+                       "\"波〜ダッシュ, と \"\"引用\"\"\",−1,£2,¢3,‖並行—線\n"
+                       "'=数式に見える,a,b,c,\"改行\r\n入り\"\n"
+                       "ｶﾀｶﾅ と 全角ＡＢＣ,正,誤,誤り,\n"_qs));
+  NoProgress progress;
+  const auto preview = QuestionImport::preview(csv, {}, {}, progress);
+  ASSERT_EQ(preview.goodRowCount, 3);
+  const QList<Question> judged = goodRowsOf(fileBytes(csv), preview, {});
+  ASSERT_TRUE(BookImport::run(judged, BookImport::Target::NewBook, path(u"rule.kqb"_qs), dir.path(),
+                              session));
+  ASSERT_EQ(
+      BookImport::runChecked(csv, {}, {}, BookImport::Target::NewBook, path(u"judged.kqb"_qs),
+                             dir.path(), session, progress, [](const QuestionImport::Preview&) {}),
+      3);
+  EXPECT_EQ(questionsOf(u"judged.kqb"_qs), questionsOf(u"rule.kqb"_qs));
+
+  TableLayout narrow = Layouts::book();
+  narrow.fields[1].capacity = 6;  // Question: three double-byte characters
+  createTable(u"narrow.kqb"_qs, narrow);
+  BookBulk::append(
+      path(u"narrow.kqb"_qs), session,
+      [&](const BookBulk::Add& add) {
+        for (const Question& question : judged) add(question);
+      },
+      progress, BookBulk::Values::Judged);
+  const QList<Question> stored = questionsOf(u"narrow.kqb"_qs);
+  ASSERT_EQ(stored.size(), 3);
+  EXPECT_EQ(stored[0].question, u"波～ダ"_qs);
+  EXPECT_EQ(stored[0].correct, judged[0].correct);
+  EXPECT_EQ(stored[2].question, u"ｶﾀｶﾅ "_qs);  // と would make 7 bytes
+}
+
 // The hand-over between the thread that judges a file and the one that
 // writes its rows.
 TEST(QuestionPipeTest, HandsEveryQuestionOverInOrderAndPassesFailuresOn) {

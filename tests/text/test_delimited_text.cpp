@@ -81,6 +81,23 @@ TEST(DelimitedText, OverlongFieldsAndTooManyFieldsAreCutAndMarked) {
   EXPECT_EQ(records[2].fields.first().size(), Reader::kMaxFieldLength);
   EXPECT_EQ(records[2].firstCutField, 1);
   EXPECT_TRUE(records[2].unterminatedQuote);
+
+  // The same wherever the pieces of the text end, before or past the limit.
+  for (const qsizetype piece : {Reader::kMaxFieldLength / 3, Reader::kMaxFieldLength + 1}) {
+    SCOPED_TRACE(piece);
+    const QString text = u"q,"_qs + longField + u"\n\"quoted,"_qs + longField + u"\",x\n"_qs;
+    QList<DelimitedText::Record> pieces;
+    Reader reader(u',', [&](DelimitedText::Record&& r) { pieces.append(r); });
+    for (qsizetype at = 0; at < text.size(); at += piece)
+      reader.feed(QStringView(text).sliced(at, std::min(piece, text.size() - at)));
+    reader.finish();
+    ASSERT_EQ(pieces.size(), 2);
+    EXPECT_EQ(pieces[0].fields, records[0].fields);
+    EXPECT_EQ(pieces[0].firstCutField, 2);
+    EXPECT_EQ(pieces[1].fields[0], (u"quoted,"_qs + longField).first(Reader::kMaxFieldLength));
+    EXPECT_EQ(pieces[1].fields[1], u"x"_qs);
+    EXPECT_EQ(pieces[1].firstCutField, 1);
+  }
 }
 
 TEST(DelimitedText, RecordsKnowTheLineTheyStartOn) {
