@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PgConnection.h"
+#include "TestCookie.h"
 #include "WebQuizFixture.h"
 
 using namespace Classroom;
@@ -221,6 +222,31 @@ TEST_F(WebDailyReview, TheOffersFormIsCheckedAndAnsweredOnce) {
                   " WHERE kind = 0 AND started_at > now() - interval '1 hour'"),
             0);
   EXPECT_EQ(count("SELECT count(*) FROM korubera.quizzes WHERE kind = 1"), 1);
+}
+
+// As on the desktop, a closed test's review comes first at the login, then
+// the offer.
+TEST_F(WebDailyReview, AClosedTestsReviewComesBeforeTheOffer) {
+  const QString test = QStringLiteral("算数");
+  publish(test, uniqueBook(1));
+  ClassroomClient teacher(teacher_);
+  ASSERT_TRUE(teacher.openTest(test));
+  WebBrowser browser(*quiz_);
+  login(browser, test, QStringLiteral("山田"));
+  browser.postAndFollow(QStringLiteral("/answer"),
+                        {{QStringLiteral("place"), QStringLiteral("1")},
+                         {QStringLiteral("choice"), QStringLiteral("1")}});
+  browser.postAndFollow(QStringLiteral("/next"), {});
+  ASSERT_EQ(TestCookie::decode(browser.testsCookie()).size(), 1) << browser.html().toStdString();
+  teacher.closeTest(test);
+
+  login(browser, kBook, QStringLiteral("山田"));
+  EXPECT_TRUE(browser.html().contains(QStringLiteral("<title>テストの見直し:算数</title>")))
+      << browser.html().toStdString();
+  browser.postAndFollow(QStringLiteral("/next"), {});
+  EXPECT_TRUE(browser.html().contains(kOffer)) << browser.html().toStdString();
+  browser.postAndFollow(QStringLiteral("/review"), {{QStringLiteral("take"), QStringLiteral("1")}});
+  EXPECT_TRUE(browser.html().contains(rows[2].question)) << browser.html().toStdString();
 }
 
 }  // namespace
