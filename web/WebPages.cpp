@@ -21,6 +21,43 @@ const QString kReviewLater = QStringLiteral(
 
 QString homeLink() { return QStringLiteral("<p><a href=\"/\">問題集の一覧へ</a></p>\n"); }
 
+// 今日の復習 in the desktop quiz window's words. They live in the quiz
+// window's library, which korubera-web does not link (it holds widgets), so
+// they are repeated here and must stay the same.
+const QString kReviewName = QStringLiteral("今日の復習");
+const QString kReviewOffer = QStringLiteral(
+    "これまでの解答から、今日復習すると良い問題が %1 問あります。\n"
+    "先に「今日の復習」をしますか？ (「いいえ」で問題集を始めます。"
+    "復習の結果は成績に入りません)");
+const QString kReviewEnd = QStringLiteral(
+    "今日の復習は終わりです。\nこの復習の正解率は %1% でした。(復習の結果は成績に入りません)");
+
+// Each line of a message as a paragraph.
+QString paragraphs(const QString& text) {
+  QString html;
+  for (const QString& line : text.split(u'\n'))
+    html += QStringLiteral("<p>%1</p>\n").arg(escape(line));
+  return html;
+}
+
+// The questions answered wrong with the learner's answer, the right one and
+// the explanation.
+QString mistakesTable(const QList<WebMistake>& mistakes) {
+  QString body = QStringLiteral(
+                     "<h2>間違えた問題: %1 問</h2>\n<table class=\"review\">\n"
+                     "<thead><tr><th scope=\"col\">問題</th><th scope=\"col\">あなたの答え"
+                     "</th><th scope=\"col\">正解</th><th scope=\"col\">解説</th></tr>"
+                     "</thead>\n<tbody>\n")
+                     .arg(mistakes.size());
+  for (const WebMistake& mistake : mistakes)
+    body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+                .arg(escape(mistake.shown.text),
+                     escape(mistake.shown.buttons[std::size_t(mistake.chosenPos - 1)]),
+                     escape(mistake.shown.buttons[std::size_t(mistake.answerPos - 1)]),
+                     escape(mistake.explanation));
+  return body + QStringLiteral("</tbody>\n</table>\n");
+}
+
 }  // namespace
 
 QString books(const QList<Classroom::PublishedBook>& books) {
@@ -112,20 +149,9 @@ QString end(const QString& bookName, const QString& rate, const QList<WebMistake
       QStringLiteral("<h1>終わりです。お疲れさま。</h1>\n<p>あなたの正解率は %1% でした。</p>\n")
           .arg(escape(rate));
   if (!mistakes.isEmpty()) {
+    body += mistakesTable(mistakes);
     body += QStringLiteral(
-                "<h2>間違えた問題: %1 問</h2>\n<table class=\"review\">\n"
-                "<thead><tr><th scope=\"col\">問題</th><th scope=\"col\">あなたの答え"
-                "</th><th scope=\"col\">正解</th><th scope=\"col\">解説</th></tr>"
-                "</thead>\n<tbody>\n")
-                .arg(mistakes.size());
-    for (const WebMistake& mistake : mistakes)
-      body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
-                  .arg(escape(mistake.shown.text),
-                       escape(mistake.shown.buttons[std::size_t(mistake.chosenPos - 1)]),
-                       escape(mistake.shown.buttons[std::size_t(mistake.answerPos - 1)]),
-                       escape(mistake.explanation));
-    body += QStringLiteral(
-                "</tbody>\n</table>\n<form method=\"post\" action=\"/practice\">\n%1"
+                "<form method=\"post\" action=\"/practice\">\n%1"
                 "<p><button type=\"submit\" autofocus>間違えた問題をもう一度</button></p>\n"
                 "<p class=\"note\">間違えた問題だけをもう一度解きます。結果は保存されません</p>\n"
                 "</form>\n")
@@ -184,6 +210,38 @@ QString practiceEnd(const QString& bookName, const QString& rate) {
               .arg(escape(rate));
   body += homeLink();
   return Html::page(bookName, body);
+}
+
+QString reviewTitle(const QString& bookName) {
+  return kReviewName + QStringLiteral(":") + bookName;
+}
+
+QString reviewOffer(const QString& bookName, int count, const QByteArray& csrf) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n<h1>%2</h1>\n")
+                     .arg(escape(bookName), escape(kReviewName));
+  body += paragraphs(kReviewOffer.arg(count));
+  body += QStringLiteral(
+              "<form method=\"post\" action=\"/review\">\n%1"
+              "<p><button type=\"submit\" name=\"take\" value=\"1\" autofocus>はい</button>\n"
+              "<button type=\"submit\" name=\"take\" value=\"0\">いいえ</button></p>\n"
+              "</form>\n")
+              .arg(csrfField(csrf));
+  return Html::page(reviewTitle(bookName), body);
+}
+
+QString reviewEnd(const QString& bookName, const QString& rate, const QList<WebMistake>& mistakes,
+                  const QByteArray& csrf) {
+  QString body = QStringLiteral("<p class=\"book\">%1</p>\n<h1>%2</h1>\n")
+                     .arg(escape(bookName), escape(kReviewName));
+  body += paragraphs(kReviewEnd.arg(rate));
+  if (!mistakes.isEmpty()) body += mistakesTable(mistakes);
+  body += QStringLiteral(
+              "<form method=\"post\" action=\"/next\">\n%1"
+              "<p><button type=\"submit\" class=\"next\" autofocus>問題集を始める</button></p>\n"
+              "</form>\n")
+              .arg(csrfField(csrf));
+  body += homeLink();
+  return Html::page(reviewTitle(bookName), body);
 }
 
 QString error(const QString& title, const QString& message) {

@@ -36,6 +36,15 @@ QString testReview(const QString& bookName, const QList<Classroom::ReviewRow>& r
 // An answer sent after the teacher closed the test.
 QString testClosed(const QString& bookName);
 QString practiceEnd(const QString& bookName, const QString& rate);
+// 今日の復習's pages are titled as the desktop titles its quiz window.
+QString reviewTitle(const QString& bookName);
+// 今日の復習 offered before the quiz: `count` questions are due. "はい"
+// takes it (take=1), "いいえ" starts the quiz (take=0).
+QString reviewOffer(const QString& bookName, int count, const QByteArray& csrf);
+// 今日の復習 answered: its rate, stored nowhere, and the questions answered
+// wrong; the form goes on to the book's quiz.
+QString reviewEnd(const QString& bookName, const QString& rate, const QList<WebMistake>& mistakes,
+                  const QByteArray& csrf);
 QString error(const QString& title, const QString& message);
 
 }  // namespace WebPages

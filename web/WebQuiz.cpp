@@ -35,6 +35,25 @@ Classroom::Question practiceQuestion(const WebSession& session) {
   return shown;
 }
 
+// The quiz or 今日の復習 started on the server becomes the session's, from
+// its first question.
+void begin(WebSession& session, const Classroom::QuizStart& started, bool reviewing) {
+  session.phase = Phase::Question;
+  session.reviewing = reviewing;
+  session.dueReview.reset();
+  session.testQuiz = false;
+  session.quiz = started.token;
+  session.questionCount = started.questionCount;
+  session.shown.reset();
+  session.mistakes.clear();
+}
+
+// The title over the question and its verdict, as the desktop titles its
+// quiz window.
+QString titleOf(const WebSession& session) {
+  return session.reviewing ? WebPages::reviewTitle(session.bookName) : session.bookName;
+}
+
 bool fieldsBounded(const WebRequest& request) {
   if (request.fields.size() > 16) return false;
   for (const auto& [key, value] : request.fields)
@@ -104,8 +123,9 @@ WebResponse WebQuiz::route(const WebRequest& request) {
   }
   static const QStringList getPaths = {QStringLiteral("/"), QStringLiteral("/name"),
                                        QStringLiteral("/quiz")};
-  static const QStringList postPaths = {QStringLiteral("/start"), QStringLiteral("/answer"),
-                                        QStringLiteral("/next"), QStringLiteral("/practice")};
+  static const QStringList postPaths = {QStringLiteral("/start"), QStringLiteral("/review"),
+                                        QStringLiteral("/answer"), QStringLiteral("/next"),
+                                        QStringLiteral("/practice")};
   if (getPaths.contains(path)) {
     if (!get) return errorResponse(405);
     if (path == QLatin1String("/")) return booksPage();
@@ -115,6 +135,7 @@ WebResponse WebQuiz::route(const WebRequest& request) {
   if (postPaths.contains(path)) {
     if (!post) return errorResponse(405);
     if (path == QLatin1String("/start")) return start(request);
+    if (path == QLatin1String("/review")) return takeReview(request);
     if (path == QLatin1String("/answer")) return answer(request);
     if (path == QLatin1String("/next")) return next(request);
     return practice(request);
@@ -191,38 +212,31 @@ WebResponse WebQuiz::start(const WebRequest& request) {
 
   ConnectionPool::Lease lease = pool_.borrow();
   ClassroomClient& client = lease.client();
+  const qint64 userId = client.registerUser(name);
+  // As the desktop's quiz window: 今日の復習 is offered first when questions
+  // are due, and the quiz starts only once the learner has answered the offer.
+  const std::optional<Classroom::QuizStart> review = dueReview(client, userId, book);
   Classroom::QuizStart started;
-  qint64 userId = 0;
-  try {
-    userId = client.registerUser(name);
-    started = client.startQuiz(userId, book);
-  } catch (const ServerError& error) {
-    if (error.serverCause() == ServerCause::UnknownBook)
-      return page(WebPages::error(QStringLiteral("見つかりません"),
-                                  QStringLiteral("その問題集は公開されていません。")),
-                  404);
-    if (error.serverCause() == ServerCause::EmptyBook)
-      return page(
-          WebPages::error(QStringLiteral("エラー"), QStringLiteral("問題が作成されていません。")),
-          400);
-    // The name has taken this test already: that is the learner's answer,
-    // not a server out of reach.
-    if (error.serverCause() == ServerCause::TestTaken)
-      return page(WebPages::error(QStringLiteral("エラー"), serverCauseText(error.serverCause())),
-                  409);
-    throw;
+  if (!review) {
+    try {
+      started = client.startQuiz(userId, book);
+    } catch (const ServerError& error) {
+      if (std::optional<WebResponse> refused = quizRefused(error)) return *refused;
+      throw;
+    }
   }
   ++session->quizzesStarted;
-  session->phase = Phase::Question;
   session->userId = userId;
-  session->testQuiz = false;
   session->bookName = book;
   // Shown as the server stores it: cut like the user table's 20-byte UserName.
   session->userName = cp932::cut(name, 20);
-  session->quiz = started.token;
-  session->questionCount = started.questionCount;
-  session->shown.reset();
-  session->mistakes.clear();
+  if (review) {
+    begin(*session, {}, false);
+    session->dueReview = review;
+    session->phase = Phase::ReviewOffer;
+  } else {
+    begin(*session, started, false);
+  }
   WebResponse response = redirect(QStringLiteral("/quiz"));
   // As the desktop does at login: the closed tests this browser kept for
   // this name are shown first, once each.
@@ -253,6 +267,64 @@ WebResponse WebQuiz::start(const WebRequest& request) {
   return response;
 }
 
+std::optional<Classroom::QuizStart> WebQuiz::dueReview(ClassroomClient& client, qint64 userId,
+                                                       const QString& book) const {
+  if (options_.dailyReview <= 0) return std::nullopt;
+  try {
+    return client.startReview(userId, book, options_.dailyReview);
+  } catch (const ServerError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<WebResponse> WebQuiz::startQuiz(WebSession& session, ClassroomClient& client) {
+  try {
+    begin(session, client.startQuiz(session.userId, session.bookName), false);
+  } catch (const ServerError& error) {
+    if (std::optional<WebResponse> refused = quizRefused(error)) return refused;
+    throw;
+  }
+  return std::nullopt;
+}
+
+std::optional<WebResponse> WebQuiz::quizRefused(const ServerError& error) const {
+  if (error.serverCause() == ServerCause::UnknownBook)
+    return page(WebPages::error(QStringLiteral("見つかりません"),
+                                QStringLiteral("その問題集は公開されていません。")),
+                404);
+  if (error.serverCause() == ServerCause::EmptyBook)
+    return page(
+        WebPages::error(QStringLiteral("エラー"), QStringLiteral("問題が作成されていません。")),
+        400);
+  // The name has taken this test already: that is the learner's answer,
+  // not a server out of reach.
+  if (error.serverCause() == ServerCause::TestTaken)
+    return page(WebPages::error(QStringLiteral("エラー"), serverCauseText(error.serverCause())),
+                409);
+  return std::nullopt;
+}
+
+WebResponse WebQuiz::takeReview(const WebRequest& request) {
+  std::shared_ptr<WebSession> session = sessionOf(request);
+  if (!session) return redirect(QStringLiteral("/"));
+  std::lock_guard lock(session->mutex);
+  if (!csrfMatches(*session, request))
+    return page(WebPages::error(QStringLiteral("期限切れ"), kExpired), 403);
+  const QString take = request.field(QStringLiteral("take"));
+  if (take != QLatin1String("1") && take != QLatin1String("0"))
+    return page(WebPages::error(QStringLiteral("エラー"), kBadRequest), 400);
+  // An offer answered already (a second click, an old tab) changes nothing.
+  if (session->phase != Phase::ReviewOffer || !session->dueReview)
+    return redirect(QStringLiteral("/quiz"));
+  if (take == QLatin1String("1")) {
+    begin(*session, *session->dueReview, true);
+  } else {
+    ConnectionPool::Lease lease = pool_.borrow();
+    if (std::optional<WebResponse> refused = startQuiz(*session, lease.client())) return *refused;
+  }
+  return redirect(QStringLiteral("/quiz"));
+}
+
 WebResponse WebQuiz::quizPage(const WebRequest& request) {
   std::shared_ptr<WebSession> session = sessionOf(request);
   if (!session) return redirect(QStringLiteral("/"));
@@ -265,6 +337,9 @@ WebResponse WebQuiz::quizPage(const WebRequest& request) {
       return page(WebPages::testReview(bookName, rows, rateOf(reviewRate(rows)),
                                        QStringLiteral("/next"), session->csrf));
     }
+    case Phase::ReviewOffer:
+      return page(WebPages::reviewOffer(session->bookName, session->dueReview->questionCount,
+                                        session->csrf));
     case Phase::Question: {
       ConnectionPool::Lease lease = pool_.borrow();
       return questionOrEnd(*session, lease.client(), request);
@@ -272,7 +347,7 @@ WebResponse WebQuiz::quizPage(const WebRequest& request) {
     case Phase::Feedback:
       if (session->verdict.recordedOnly)
         return page(WebPages::recorded(session->bookName, QStringLiteral("/next"), session->csrf));
-      return page(WebPages::feedback(session->bookName, session->verdict.right,
+      return page(WebPages::feedback(titleOf(*session), session->verdict.right,
                                      session->verdict.explanation, QStringLiteral("/next"),
                                      session->csrf));
     case Phase::End:
@@ -294,6 +369,8 @@ WebResponse WebQuiz::quizPage(const WebRequest& request) {
       sessions_.end(session->token);
       return response;
     }
+    case Phase::ReviewEnd:
+      return reviewEndPage(*session);
   }
   return redirect(QStringLiteral("/"));
 }
@@ -305,8 +382,14 @@ WebResponse WebQuiz::questionOrEnd(WebSession& session, ClassroomClient& client,
       session.shown = asked;
       session.shownAt = Clock::now();
     }
-    return page(WebPages::question(session.bookName, session.userName, *asked,
+    return page(WebPages::question(titleOf(session), session.userName, *asked,
                                    QStringLiteral("/answer"), session.csrf));
+  }
+  // 今日の復習 stores no result: it ends with its answers, each kept as it
+  // was given.
+  if (session.reviewing) {
+    session.phase = Phase::ReviewEnd;
+    return reviewEndPage(session);
   }
   try {
     session.result = client.finish(session.quiz);
@@ -332,6 +415,13 @@ WebResponse WebQuiz::endPage(const WebSession& session) const {
   if (session.result.rateHidden) return page(WebPages::testEnd(session.bookName));
   return page(
       WebPages::end(session.bookName, rateOf(session.result.rate), session.mistakes, session.csrf));
+}
+
+WebResponse WebQuiz::reviewEndPage(const WebSession& session) const {
+  // The server's counts of the review's answers, told with the last verdict.
+  return page(WebPages::reviewEnd(
+      session.bookName, rateOf(quizRate(session.verdict.rightCount, session.verdict.wrongCount)),
+      session.mistakes, session.csrf));
 }
 
 WebResponse WebQuiz::answer(const WebRequest& request) {
@@ -396,12 +486,15 @@ WebResponse WebQuiz::next(const WebRequest& request) {
     ++session->testReviewIndex;
     if (session->testReviewIndex >= session->testReviews.size()) {
       session->testReviews.clear();
-      session->phase = Phase::Question;
+      session->phase = session->dueReview ? Phase::ReviewOffer : Phase::Question;
     }
   } else if (session->phase == Phase::PracticeFeedback) {
     ++session->practiceIndex;
     session->phase =
         session->practiceIndex < session->mistakes.size() ? Phase::Practice : Phase::PracticeEnd;
+  } else if (session->phase == Phase::ReviewEnd) {
+    ConnectionPool::Lease lease = pool_.borrow();
+    if (std::optional<WebResponse> refused = startQuiz(*session, lease.client())) return *refused;
   }
   return redirect(QStringLiteral("/quiz"));
 }

@@ -6,12 +6,14 @@
 #include <deque>
 #include <mutex>
 
+#include "Settings.h"
 #include "TestReview.h"
 #include "WebRequest.h"
 #include "WebSessions.h"
 
 class ConnectionPool;
 class ClassroomClient;
+class ServerError;
 
 // The learner's quiz in a browser, as rules without HTTP: which page a
 // request gets, what it records on the classroom server and where a form
@@ -21,11 +23,14 @@ class ClassroomClient;
 //
 //   GET  /                 the published books
 //   GET  /name?book=NAME   "あなたの名前は？"
-//   POST /start            name, book: registers the name, starts the quiz
+//   POST /start            name, book: registers the name, offers 今日の復習
+//                          when questions are due, else starts the quiz
 //   GET  /quiz             the quiz where it stands (a closed test's review,
-//                          question, verdict, end, practice)
+//                          the offer, question, verdict, end, practice)
+//   POST /review           take: 1 starts 今日の復習, 0 the quiz
 //   POST /answer           place, choice: records the answer to the question shown
-//   POST /next             leaves the verdict or a test's review for what follows
+//   POST /next             leaves the verdict, a test's review or the end
+//                          of 今日の復習 for what follows
 //   POST /practice         the mistakes once more, stored nowhere
 //   GET  /static/...       the style sheet and the script
 class WebQuiz {
@@ -36,6 +41,8 @@ class WebQuiz {
     int maxSessions = 10000;
     int quizzesPerSession = 20;
     int loginsPerMinute = 30;  // per client address
+    // The most questions 今日の復習 asks; 0: it is not offered.
+    int dailyReview = Settings::kDailyReviewDefault;
   };
   // Field values longer than this are refused with a 400 page.
   static constexpr int kMaxFieldChars = 1024;
@@ -61,6 +68,7 @@ class WebQuiz {
   WebResponse answer(const WebRequest& request);
   WebResponse next(const WebRequest& request);
   WebResponse practice(const WebRequest& request);
+  WebResponse takeReview(const WebRequest& request);
 
   // The caller's session and its lock, when the cookie names a live one.
   std::shared_ptr<WebSession> sessionOf(const WebRequest& request);
@@ -76,9 +84,22 @@ class WebQuiz {
   // The question the server asks now; at the end, the stored result.
   WebResponse questionOrEnd(WebSession& session, ClassroomClient& client,
                             const WebRequest& request);
+  // 今日の復習 of the due questions started on the server; none when none
+  // is due or it is not offered. Only an offer: a failure leaves it out and
+  // the quiz's start then tells what is wrong.
+  std::optional<Classroom::QuizStart> dueReview(ClassroomClient& client, qint64 userId,
+                                                const QString& book) const;
+  // Starts the book's quiz for the session's learner and shows it next; the
+  // page that tells why when the server refuses it for the learner's reason.
+  std::optional<WebResponse> startQuiz(WebSession& session, ClassroomClient& client);
+  // The page for a quiz the server refused to start for the learner's
+  // reason (no such book, no questions, the test taken); none otherwise.
+  std::optional<WebResponse> quizRefused(const ServerError& error) const;
   // The end of the quiz: its rate and mistakes, or only that a test's
   // answers were recorded.
   WebResponse endPage(const WebSession& session) const;
+  // The end of 今日の復習: its rate, stored nowhere, and the quiz to start.
+  WebResponse reviewEndPage(const WebSession& session) const;
 
   ConnectionPool& pool_;
   Options options_;

@@ -27,13 +27,15 @@ struct WebMistake {
 struct WebSession {
   enum class Phase {
     NoQuiz,
-    TestReview,  // the reviews of closed tests, shown at login before the quiz
+    TestReview,   // the reviews of closed tests, shown at login before the quiz
+    ReviewOffer,  // 今日の復習 offered before the quiz
     Question,
     Feedback,
     End,
     Practice,
     PracticeFeedback,
-    PracticeEnd
+    PracticeEnd,
+    ReviewEnd  // 今日の復習 answered; the quiz follows
   };
 
   std::mutex mutex;
@@ -47,6 +49,11 @@ struct WebSession {
   QString userName;  // as registered, shown on the quiz's pages
   qint64 userId = 0;
   bool testQuiz = false;  // its answers were only recorded: kept for the review
+  // 今日の復習 started on the server and offered, until the learner answers
+  // the offer.
+  std::optional<Classroom::QuizStart> dueReview;
+  // The quiz on screen is 今日の復習: never finished, since it stores no result.
+  bool reviewing = false;
   QUuid quiz;
   int questionCount = 0;
   // The question on screen and when it was first shown, for the seconds taken.

@@ -51,6 +51,11 @@ QStringList readWebSettings(const QStringList& arguments, WebSettings& settings)
     settings.connections = ini.value(QStringLiteral("connections"), settings.connections).toInt();
     settings.loginsPerMinute =
         ini.value(QStringLiteral("logins_per_minute"), settings.loginsPerMinute).toInt();
+    // Not a number is refused, not read as 0, which would turn it off unasked.
+    bool dailyReviewOk = false;
+    settings.dailyReview =
+        ini.value(QStringLiteral("daily_review"), settings.dailyReview).toInt(&dailyReviewOk);
+    if (!dailyReviewOk) settings.dailyReview = -1;
     if (ini.status() != QSettings::NoError)
       problems << QStringLiteral("設定ファイル %1 の書き方が正しくありません。").arg(file);
   }
@@ -74,6 +79,9 @@ QStringList readWebSettings(const QStringList& arguments, WebSettings& settings)
     problems << QStringLiteral("connections は 1 から 100 の数にしてください。");
   if (settings.loginsPerMinute < 1 || settings.loginsPerMinute > 100000)
     problems << QStringLiteral("logins_per_minute は 1 から 100000 の数にしてください。");
+  if (settings.dailyReview < 0 || settings.dailyReview > Settings::kDailyReviewMaximum)
+    problems << QStringLiteral("daily_review は 0 から %1 の数にしてください。")
+                    .arg(Settings::kDailyReviewMaximum);
   if (settings.connection.isEmpty())
     problems << QStringLiteral(
         "教室のサーバーへの接続文字列がありません (--connection か設定の "

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   WebQuiz::Options options;
   options.secureCookie = settings.https();
   options.loginsPerMinute = settings.loginsPerMinute;
+  options.dailyReview = settings.dailyReview;
   WebQuiz quiz(*pool, options);
 
   std::unique_ptr<httplib::Server> server;

@@ -1,6 +1,6 @@
 // A whole web quiz in a real Chromium (Debian's), by mouse, by keys and with
-// JavaScript off, and a test reviewed once the teacher has closed it, with
-// axe-core on every page: browser-quiz.cjs drives it
+// JavaScript off, 今日の復習 taken, and a test reviewed once the teacher has
+// closed it, with axe-core on every page: browser-quiz.cjs drives it
 // through the DevTools protocol with puppeteer-core, which this test installs
 // with npm into the build tree the first time.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "ClassroomClient.h"
+#include "PgConnection.h"
 #include "TestCluster.h"
 
 using namespace Classroom;
@@ -79,6 +80,12 @@ TEST_F(WebChromium, WholeQuizByMouseByKeysAndWithoutScriptAndATestsReviewPassAxe
   teacher.publishBook(QStringLiteral("理科"), rows);
   teacher.publishBook(QStringLiteral("小テスト"), rows.mid(0, 2));
   ASSERT_TRUE(teacher.openTest(QStringLiteral("小テスト")));
+  // A name that answered "理科" a month ago: all three questions are due.
+  const qint64 daily = ClassroomClient(learner_).registerUser(QStringLiteral("ブラウザ 復習"));
+  PgConnection admin(admin_);
+  for (qint64 question = 1; question <= 3; ++question)
+    keepPastAnswer(admin, daily, QStringLiteral("理科"), question,
+                   QDateTime::currentDateTime().addDays(-30), true);
 
   const int port = freePort();
   QProcess service;

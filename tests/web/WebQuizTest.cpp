@@ -17,69 +17,9 @@
 #include "TestCookie.h"
 #include "WebBrowser.h"
 #include "WebQuiz.h"
+#include "WebQuizFixture.h"
 
 using namespace Classroom;
-
-namespace {
-
-// Right answers and explanations are strings found nowhere else, so a page
-// that holds one gives it away.
-QList<BookRow> uniqueBook(int count) {
-  QList<BookRow> rows;
-  for (int i = 1; i <= count; ++i) {
-    const QString n = QString::number(i);
-    rows.append({i, QStringLiteral("QUESTION-%1 の問い").arg(n),
-                 QStringLiteral("RIGHT-%1-正解").arg(n), QStringLiteral("WRONG-A-%1").arg(n),
-                 QStringLiteral("WRONG-B-%1").arg(n),
-                 QStringLiteral("EXPLANATION-%1 の解説").arg(n)});
-  }
-  return rows;
-}
-
-// The texts of the page's three answer buttons, in order.
-QStringList buttonTexts(const QString& html) {
-  static const QRegularExpression button(
-      QStringLiteral("<button type=\"submit\" name=\"choice\" value=\"(\\d)\" class=\"answer\" "
-                     "data-key=\"\\1\"><span class=\"key\">\\1</span> ([^<]*)</button>"));
-  QStringList texts;
-  for (auto it = button.globalMatch(html); it.hasNext();) texts << it.next().captured(2);
-  return texts;
-}
-
-int buttonOf(const QString& html, const QString& text) {
-  return int(buttonTexts(html).indexOf(Html::escape(text))) + 1;
-}
-
-}  // namespace
-
-class WebQuizTest : public ServerTest {
- protected:
-  void SetUp() override {
-    ServerTest::SetUp();
-    pool_ = std::make_unique<ConnectionPool>(learner_, 2);
-    quiz_ = std::make_unique<WebQuiz>(*pool_);
-  }
-
-  void publish(const QString& name, const QList<BookRow>& rows) {
-    ClassroomClient teacher(teacher_);
-    ASSERT_EQ(teacher.publishBook(name, rows), rows.size());
-  }
-
-  // Opens the book's name page and logs in; leaves the browser on the first question.
-  void login(WebBrowser& browser, const QString& book, const QString& name) {
-    ASSERT_EQ(browser.get(QStringLiteral("/name"), {{QStringLiteral("book"), book}}).status, 200);
-    const WebResponse started = browser.post(
-        QStringLiteral("/start"), {{QStringLiteral("book"), book}, {QStringLiteral("name"), name}});
-    ASSERT_EQ(started.status, 303) << browser.html().toStdString();
-    ASSERT_EQ(started.header("Location"), "/quiz");
-    ASSERT_EQ(browser.follow(started).status, 200);
-  }
-
-  QList<AnswerRow> recorded(const QString& book) { return ClassroomClient(teacher_).answers(book); }
-
-  std::unique_ptr<ConnectionPool> pool_;
-  std::unique_ptr<WebQuiz> quiz_;
-};
 
 TEST_F(WebQuizTest, WholeQuizWithReviewAndPracticeNeverShowsAnAnswerBeforeItIsRecorded) {
   const QList<BookRow> rows = uniqueBook(3);
@@ -637,7 +577,8 @@ TEST_F(WebQuizTest, TheServicesLoginReachesOnlyTheLearnersFunctions) {
   QStringList names;
   for (int row = 0; row < functions.rows(); ++row) names << functions.text(row, 0);
   EXPECT_EQ(names, (QStringList{"announce", "answer", "finish", "list_books", "next_question",
-                                "register_user", "schema_version", "start_quiz", "test_review"}));
+                                "register_user", "schema_version", "start_quiz", "start_review",
+                                "test_review"}));
   const PgResult tables = admin.exec(
       "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace,"
       " unnest(ARRAY['SELECT','INSERT','UPDATE','DELETE','TRUNCATE','REFERENCES','TRIGGER']) p"

@@ -7,6 +7,8 @@
 // The "quiz" step also takes the book "小テスト", given as a test, by mouse,
 // and leaves screenshots of a question page and of a verdict page at a
 // phone's width (390 x 844) and on a PC screen (1280 x 800) in SHOT_FOLDER.
+// Last, a name with questions of "理科" due is offered 今日の復習, takes it
+// and goes on from its end to the quiz.
 // The "review" step, run with the same profile after the teacher has closed
 // that test, logs in with the test's name and finds the test's review first.
 //   node browser-quiz.cjs BASE_URL NPM_FOLDER CHROMIUM USER_DATA_DIR quiz|review [SHOT_FOLDER]
@@ -15,6 +17,7 @@ const path = require("path");
 const fs = require("fs");
 const [, , base, npmDir, chromium, userDataDir, step = "quiz", shotDir] = process.argv;
 const testName = "ブラウザ 試験";
+const dailyName = "ブラウザ 復習";  // the test gives this name answers a month old
 const puppeteer = require(path.join(npmDir, "node_modules", "puppeteer-core"));
 const axeSource = fs.readFileSync(path.join(npmDir, "node_modules", "axe-core", "axe.min.js"), "utf8");
 
@@ -122,6 +125,33 @@ async function review(browser) {
   await page.close();
 }
 
+// 今日の復習: the offer, the review's questions and verdicts, its end, and
+// "問題集を始める" on to the quiz.
+async function daily(browser) {
+  const page = await browser.newPage();
+  page.on("pageerror", (error) => problems.push(`daily: script error ${error.message}`));
+  await page.setViewport({ width: 360, height: 740 });
+  await page.goto(base + "/name?book=" + encodeURIComponent("理科"), { waitUntil: "load" });
+  await page.type("#name", dailyName);
+  await act(page, () => page.click("form button"));
+  let shown = await text(page);
+  if (!shown.includes("今日復習すると良い問題が 3 問あります")) problems.push(`daily: no offer: ${shown}`);
+  await audit(page, "daily", true);
+  await act(page, () => page.click("button[name='take'][value='1']"));
+  for (let step = 0; step < 20; ++step) {
+    shown = await text(page);
+    await audit(page, "daily", true);
+    if (shown.includes("今日の復習は終わりです")) break;
+    if (await page.$("button.answer")) await act(page, () => page.click("button.answer"));
+    else if (await page.$("button.next")) await act(page, () => page.click("button.next"));
+    else break;
+  }
+  if (!shown.includes("今日の復習は終わりです")) problems.push(`daily: the review did not end: ${shown}`);
+  await act(page, () => page.click("button.next"));
+  if (!(await page.$("button.answer"))) problems.push(`daily: "問題集を始める" did not start the quiz`);
+  await page.close();
+}
+
 (async () => {
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -132,7 +162,10 @@ async function review(browser) {
   });
   try {
     if (step === "review") await review(browser);
-    else for (const mode of ["mouse", "keys", "no-script", "test"]) await takeQuiz(browser, mode);
+    else {
+      for (const mode of ["mouse", "keys", "no-script", "test"]) await takeQuiz(browser, mode);
+      await daily(browser);
+    }
   } finally {
     await browser.close();
   }
