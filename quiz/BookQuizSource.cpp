@@ -9,6 +9,7 @@ BookQuizSource::BookQuizSource(TSession& session, const QString& bookPath, const
   rowsFrom_ = counter_.db.prepare(
       QStringLiteral("SELECT count(*) FROM %1 WHERE rowid >= ?1").arg(TableSchema::kTableName),
       StoreAction::Read);
+  version_ = counter_.db.prepare(QStringLiteral("PRAGMA data_version"), StoreAction::Read);
 }
 
 bool BookQuizSource::atEnd() { return book_.table().Eof(); }
@@ -20,11 +21,19 @@ BookBulk::Row BookQuizSource::current() {
       {table.AsString(BookColumn::Question), table.AsString(BookColumn::Correct),
        table.AsString(BookColumn::Mistake1), table.AsString(BookColumn::Mistake2),
        table.AsString(BookColumn::CorrectAnswer)}};
-  rowsFrom_.bind(1, row.id);
-  rowsFrom_.step(StoreAction::Read);
-  const qint64 fromHere = rowsFrom_.columnInt64(0);
-  rowsFrom_.reset();  // holds no read lock that would keep the editor from saving
-  total_ = asked_ + fromHere;
+  version_.step(StoreAction::Read);
+  const qint64 version = version_.columnInt64(0);
+  version_.reset();
+  // Unchanged, the rows from here on are those of the last count less the
+  // ones moved past, and the total stays.
+  if (version != countedVersion_) {
+    rowsFrom_.bind(1, row.id);
+    rowsFrom_.step(StoreAction::Read);
+    const qint64 fromHere = rowsFrom_.columnInt64(0);
+    rowsFrom_.reset();  // holds no read lock that would keep the editor from saving
+    total_ = asked_ + fromHere;
+    countedVersion_ = version;
+  }
   return row;
 }
 

@@ -13,9 +13,11 @@ class TSession;
 // read-only cursor that keeps the book open while the source lives. The
 // book may change while the quiz runs (the editor, another copy of the
 // program): the cursor then reads the rows as they are. So how many
-// questions the quiz asks is counted anew with each question, as those
-// asked so far and the rows from the one shown on, by one count query on a
-// read-only connection of its own.
+// questions the quiz asks is counted as those asked so far and the rows
+// from the one shown on, by a count query on a read-only connection of its
+// own; the count reads every row from there on, so it runs again only when
+// the file has been written since the last count (SQLite's data version),
+// and a quiz step on an unchanged book costs the same on any size of book.
 class BookQuizSource : public LocalQuizSource {
  public:
   // `bookPath` is the book file's full path, `bookName` its book name.
@@ -32,6 +34,8 @@ class BookQuizSource : public LocalQuizSource {
   BookCursor book_;
   TableConnection counter_;
   SqliteStmt rowsFrom_;  // the number of rows from a QuestionID on
-  qint64 asked_ = 0;     // rows moved past
+  SqliteStmt version_;   // changes when another connection has written the file
+  qint64 countedVersion_ = -1;
+  qint64 asked_ = 0;  // rows moved past
   qint64 total_ = 0;
 };
