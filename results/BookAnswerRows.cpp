@@ -4,8 +4,12 @@
 
 #include <QDir>
 #include <QScopeGuard>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "BookPath.h"
 #include "SqliteDb.h"
@@ -61,6 +65,27 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b) {
 }
 
 using Value = std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)>;
+
+// A column's value as last converted, converted again only when the stored
+// value differs: a result's columns repeat over its answers, and a
+// question's texts over the many quizzes that showed it, so most rows cost
+// a comparison of bytes instead of a new string.
+class Converted {
+ public:
+  const QVariant& of(const SqliteStmt& rows, int column) {
+    sqlite3_value* now = sqlite3_column_value(rows.get(), column);
+    if (!raw_ || !sameValue(raw_.get(), now)) {
+      raw_.reset(sqlite3_value_dup(now));
+      if (!raw_) throw std::bad_alloc();
+      value_ = rows.column(column);
+    }
+    return value_;
+  }
+
+ private:
+  Value raw_{nullptr, sqlite3_value_free};
+  QVariant value_;
+};
 
 // The first sweep: the book's answers in the table's order through its
 // BookName index, noted as runs of answers of one result (UserID, EDate),
@@ -131,6 +156,12 @@ const QString kJoin = QStringLiteral(
     "AND +a.\"EDate\" = r.\"EDate\" AND +a.\"UserID\" = r.\"UserID\" "
     "AND +a.\"BookName\" = r.\"BookName\"");
 
+// Where kJoin's columns lie: the result's four, then the answer's
+// QuestionID and the four texts it was shown with, then the rest.
+constexpr int kFirstAnswerColumn = 4;
+constexpr int kQuestionId = kFirstAnswerColumn;
+constexpr int kShownTexts = 4;
+
 }  // namespace
 
 void forEach(const QString& dataFolder, const QString& answerPath, const QString& bookName,
@@ -148,8 +179,16 @@ void forEach(const QString& dataFolder, const QString& answerPath, const QString
   rows.bind(1, bookName);
   const int columns = rows.columnCount();
   QList<QVariant> values(columns);
+  std::vector<Converted> result(kFirstAnswerColumn);
+  // The texts each question was last read with, by its QuestionID.
+  std::unordered_map<qint64, std::array<Converted, kShownTexts>> shown;
   while (rows.step(StoreAction::Read)) {
-    for (int i = 0; i < columns; ++i) values[i] = rows.column(i);
+    for (int i = 0; i < kFirstAnswerColumn; ++i) values[i] = result[size_t(i)].of(rows, i);
+    values[kQuestionId] = rows.column(kQuestionId);
+    auto& texts = shown[values[kQuestionId].toLongLong()];
+    for (int i = 0; i < kShownTexts; ++i)
+      values[kQuestionId + 1 + i] = texts[size_t(i)].of(rows, kQuestionId + 1 + i);
+    for (int i = kQuestionId + 1 + kShownTexts; i < columns; ++i) values[i] = rows.column(i);
     each(values);
   }
 }

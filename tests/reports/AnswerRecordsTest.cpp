@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
+#include <stdexcept>
+#include <utility>
 
 #include "../store/QStringPrinter.h"
 #include "AnswerRecords.h"
@@ -11,6 +14,7 @@
 #include "ItemAnalysis.h"
 #include "RecordStatistics.h"
 #include "ResultStore.h"
+#include "StoreError.h"
 #include "TSession.h"
 #include "TestDataFolder.h"
 
@@ -326,6 +330,52 @@ TEST_F(AnswerRecordsTest, ReadingABooksAnswersStaysInProportionToThemWithPlanner
   EXPECT_EQ(book.quizzes[7].answers[1].chosen, AnswerKind::FirstWrong);
   // Reading every result of the book for each answer would take millions.
   EXPECT_LT(steps.total(), 200 * kQuizzes) << "steps: " << steps.total();
+}
+
+// A book of many quizzes arrives whole and in the order the results were
+// stored; a caller that stops with an error gets no further quiz and its
+// error, and the tables are let go of at once; a failure of the reading
+// reaches the caller with the file it concerns.
+TEST_F(AnswerRecordsTest, ManyQuizzesKeepTheirOrderAndErrorsReachTheCaller) {
+  const QString answers = AnswerTable::prepare(folder.exeFolder(), session);
+  constexpr int kQuizzes = 1500;
+  const QString history = QStringLiteral("歴史");
+  addQuizzes(folder.exeFolder(), answers, history, kQuizzes);
+
+  QList<RecordedQuiz> read;
+  ASSERT_TRUE(AnswerRecords::forEachBookQuiz(folder.exeFolder(), history, session,
+                                             [&](const RecordedQuiz& quiz) { read.append(quiz); }));
+  ASSERT_EQ(read.size(), kQuizzes);
+  for (int i = 1; i < kQuizzes; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(std::pair(read[i - 1].result.when, read[i - 1].result.userId) <
+                std::pair(read[i].result.when, read[i].result.userId));
+    ASSERT_EQ(read[i].answers.size(), 2);
+  }
+
+  constexpr int kStopAt = 700;
+  int given = 0;
+  EXPECT_THROW(AnswerRecords::forEachBookQuiz(folder.exeFolder(), history, session,
+                                              [&](const RecordedQuiz&) {
+                                                if (++given == kStopAt)
+                                                  throw std::runtime_error("stopped");
+                                              }),
+               std::runtime_error);
+  EXPECT_EQ(given, kStopAt);
+  const qint64 sato = folder.addUser(QStringLiteral("佐藤"));
+  store({sato, history, 100, at(59), {kept(1, AnswerKind::Right, 1, 1)}});
+  EXPECT_EQ(AnswerRecords::readBookAnswers(folder.exeFolder(), history, session).quizzes.size(),
+            kQuizzes + 1);
+
+  ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("Krecord.DB"))));
+  try {
+    AnswerRecords::forEachBookQuiz(folder.exeFolder(), history, session,
+                                   [](const RecordedQuiz&) {});
+    ADD_FAILURE() << "no error without the results table";
+  } catch (const StoreError& error) {
+    EXPECT_EQ(error.cause(), StoreCause::Missing);
+    EXPECT_TRUE(error.file().endsWith(QStringLiteral("Krecord.DB"))) << qPrintable(error.file());
+  }
 }
 
 }  // namespace
