@@ -6,8 +6,13 @@
 BookQuizSource::BookQuizSource(TSession& session, const QString& bookPath, const QString& bookName)
     : book_(session, bookPath, bookName),
       counter_(openTableFile(book_.table().filePath(), TableAccess::ReadOnly, session)) {
+  // All rows less those before: SQLite counts a whole table from its pages
+  // without reading the rows, so the first count, at the first question,
+  // costs little on any size of book.
   rowsFrom_ = counter_.db.prepare(
-      QStringLiteral("SELECT count(*) FROM %1 WHERE rowid >= ?1").arg(TableSchema::kTableName),
+      QStringLiteral(
+          "SELECT (SELECT count(*) FROM %1) - (SELECT count(*) FROM %1 WHERE rowid < ?1)")
+          .arg(TableSchema::kTableName),
       StoreAction::Read);
   version_ = counter_.db.prepare(QStringLiteral("PRAGMA data_version"), StoreAction::Read);
 }
