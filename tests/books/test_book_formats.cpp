@@ -9,6 +9,9 @@
 #include <quazip/quazipnewinfo.h>
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <functional>
 
 #include "BookBulk.h"
 #include "BookImport.h"
@@ -480,6 +483,158 @@ TEST(BookFormats, QtiItemsOfOtherShapesAreRefusedInTheirPlace) {
     if (c.finding.isEmpty()) {
       EXPECT_EQ(goodRowsOf(zip, preview),
                 (QList<Question>{{u"Body\nPrompt"_qs, u"a"_qs, u"b"_qs, u"c"_qs, {}}}));
+    }
+  }
+}
+
+// Every file of a zip by its name.
+QMap<QString, QByteArray> entriesOf(const QByteArray& zipBytes) {
+  QByteArray bytes = zipBytes;
+  QBuffer buffer(&bytes);
+  QuaZip zip(&buffer);
+  QMap<QString, QByteArray> entries;
+  EXPECT_TRUE(zip.open(QuaZip::mdUnzip));
+  for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+    QuaZipFile file(&zip);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    entries.insert(zip.getCurrentFileName(), file.readAll());
+  }
+  return entries;
+}
+
+// An XML element with what its shape is checked by.
+struct XmlNode {
+  QString ns;
+  QString name;
+  QXmlStreamAttributes attributes;
+  QList<XmlNode> children;
+  QString text;  // its own character data, not its children's
+
+  QStringList childNames() const {
+    QStringList names;
+    for (const XmlNode& child : children) names.append(child.name);
+    return names;
+  }
+  const XmlNode& child(const QString& childName) const {
+    for (const XmlNode& node : children)
+      if (node.name == childName) return node;
+    ADD_FAILURE() << "no <" << childName.toStdString() << "> in <" << name.toStdString() << ">";
+    return *this;
+  }
+  QString attribute(const char* attributeName) const {
+    return attributes.value(QLatin1String(attributeName)).toString();
+  }
+  // This element and every one inside it.
+  void forEach(const std::function<void(const XmlNode&)>& visit) const {
+    visit(*this);
+    for (const XmlNode& node : children) node.forEach(visit);
+  }
+};
+
+XmlNode readNode(QXmlStreamReader& xml) {
+  XmlNode node{xml.namespaceUri().toString(), xml.name().toString(), xml.attributes(), {}, {}};
+  while (xml.readNext() != QXmlStreamReader::EndElement && !xml.hasError()) {
+    if (xml.isStartElement())
+      node.children.append(readNode(xml));
+    else if (xml.isCharacters() && !xml.isWhitespace())
+      node.text += xml.text();
+  }
+  return node;
+}
+
+XmlNode documentOf(const QByteArray& bytes) {
+  QXmlStreamReader xml(bytes);
+  while (!xml.atEnd() && !xml.isStartElement()) xml.readNext();
+  XmlNode root = readNode(xml);
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  return root;
+}
+
+// An identifier the schemas type as an XML name (NCName or ID).
+bool isXmlName(const QString& text) {
+  static const QRegularExpression name(u"^[A-Za-z_][A-Za-z0-9._-]*$"_qs);
+  return name.match(text).hasMatch();
+}
+
+// What the IMS QTI 2.1 and content packaging schemas ask of a package's
+// files; the writer's output passed xmllint against the schemas themselves,
+// which cannot be shipped, so their rules that a writer can break are held
+// here: an item's children in the schema's order, the attributes it
+// requires, identifiers that are XML names and name what is declared, text
+// only where the content is mixed, the manifest's required parts.
+TEST(BookFormats, QtiPackagesHaveTheShapeTheSchemasAskFor) {
+  const QString qti = u"http://www.imsglobal.org/xsd/imsqti_v2p1"_qs;
+  const QMap<QString, QByteArray> files = entriesOf(
+      QuestionFormats::text(kAwkward, BookFormat::QtiPackage, u"book"_qs, TextEncoding::Utf8));
+  ASSERT_EQ(files.keys(), (QStringList{u"imsmanifest.xml"_qs, u"items/q00001.xml"_qs,
+                                       u"items/q00002.xml"_qs, u"items/q00003.xml"_qs}));
+
+  const XmlNode manifest = documentOf(files[u"imsmanifest.xml"_qs]);
+  EXPECT_EQ(manifest.ns, u"http://www.imsglobal.org/xsd/imscp_v1p1"_qs);
+  EXPECT_EQ(manifest.name, u"manifest"_qs);
+  EXPECT_EQ(manifest.childNames(),
+            (QStringList{u"metadata"_qs, u"organizations"_qs, u"resources"_qs}));
+  QStringList ids = {manifest.attribute("identifier")};
+  QStringList hrefs;
+  for (const XmlNode& resource : manifest.child(u"resources"_qs).children) {
+    EXPECT_EQ(resource.name, u"resource"_qs);
+    ids.append(resource.attribute("identifier"));
+    EXPECT_EQ(resource.attribute("type"), u"imsqti_item_xmlv2p1"_qs);
+    hrefs.append(resource.attribute("href"));
+    EXPECT_EQ(resource.child(u"file"_qs).attribute("href"), hrefs.last());
+  }
+  for (const QString& id : ids) EXPECT_TRUE(isXmlName(id)) << id.toStdString();
+  EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "IDs are unique";
+  EXPECT_EQ(hrefs, files.keys().mid(1));
+
+  // The first question has an explanation, the second none.
+  const QStringList withExplanation = {u"responseDeclaration"_qs, u"outcomeDeclaration"_qs,
+                                       u"outcomeDeclaration"_qs,  u"itemBody"_qs,
+                                       u"responseProcessing"_qs,  u"modalFeedback"_qs};
+  const QStringList withoutExplanation = {u"responseDeclaration"_qs, u"outcomeDeclaration"_qs,
+                                          u"itemBody"_qs, u"responseProcessing"_qs};
+  const std::pair<QString, QStringList> cases[] = {{u"items/q00001.xml"_qs, withExplanation},
+                                                   {u"items/q00002.xml"_qs, withoutExplanation}};
+  for (const auto& [file, children] : cases) {
+    SCOPED_TRACE(file.toStdString());
+    const XmlNode item = documentOf(files[file]);
+    EXPECT_EQ(item.name, u"assessmentItem"_qs);
+    EXPECT_EQ(item.childNames(), children);
+    for (const char* required : {"identifier", "title", "timeDependent"})
+      EXPECT_FALSE(item.attribute(required).isEmpty()) << required;
+    item.forEach([&](const XmlNode& node) {
+      EXPECT_EQ(node.ns, qti) << node.name.toStdString();
+      // Only these hold text, and of elements only line breaks.
+      if (node.name == u"prompt" || node.name == u"simpleChoice" || node.name == u"modalFeedback") {
+        for (const QString& name : node.childNames()) EXPECT_EQ(name, u"br"_qs);
+      } else if (node.name != u"value") {
+        EXPECT_TRUE(node.text.isEmpty()) << "text in <" << node.name.toStdString() << ">";
+      }
+    });
+
+    const XmlNode& response = item.child(u"responseDeclaration"_qs);
+    const XmlNode& interaction = item.child(u"itemBody"_qs).child(u"choiceInteraction"_qs);
+    EXPECT_EQ(item.child(u"itemBody"_qs).childNames(), QStringList{u"choiceInteraction"_qs});
+    EXPECT_EQ(interaction.attribute("responseIdentifier"), response.attribute("identifier"));
+    EXPECT_EQ(interaction.attribute("maxChoices"), u"1"_qs);
+    EXPECT_EQ(interaction.childNames(), (QStringList{u"prompt"_qs, u"simpleChoice"_qs,
+                                                     u"simpleChoice"_qs, u"simpleChoice"_qs}));
+    QStringList choices;
+    for (const XmlNode& choice : interaction.children)
+      if (choice.name == u"simpleChoice") choices.append(choice.attribute("identifier"));
+    for (const QString& choice : choices) EXPECT_TRUE(isXmlName(choice)) << choice.toStdString();
+    EXPECT_EQ(QSet<QString>(choices.begin(), choices.end()).size(), 3);
+    EXPECT_TRUE(
+        choices.contains(response.child(u"correctResponse"_qs).child(u"value"_qs).text.trimmed()));
+
+    QStringList outcomes;
+    for (const XmlNode& node : item.children)
+      if (node.name == u"outcomeDeclaration") outcomes.append(node.attribute("identifier"));
+    for (const XmlNode& node : item.children) {
+      if (node.name != u"modalFeedback") continue;
+      EXPECT_TRUE(outcomes.contains(node.attribute("outcomeIdentifier")));
+      EXPECT_TRUE(isXmlName(node.attribute("identifier")));
+      EXPECT_TRUE(QStringList({u"show"_qs, u"hide"_qs}).contains(node.attribute("showHide")));
     }
   }
 }
