@@ -1,6 +1,8 @@
 #include "MoodleXml.h"
 
 #include <QStringEncoder>
+#include <algorithm>
+#include <cstring>
 
 #include "StoreError.h"
 #include "XmlInput.h"
@@ -144,26 +146,35 @@ struct Writer::Impl {
   QByteArray out = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n");
   QStringEncoder utf8{QStringEncoder::Utf8};
   int count = 0;
+  char* at = nullptr;  // where the question being written goes on
 
-  // Room for the question at least, the buffer doubled when it runs out:
-  // left to grow by each value's resize, the export took half as long
-  // again.
-  void makeRoom(const BookQuestion::Question& question) {
-    // The markup around the values, and each value at its longest: five
-    // bytes a character ("&amp;").
-    const qsizetype needed =
-        512 + 5 * (question.question.size() + question.correct.size() + question.mistake1.size() +
-                   question.mistake2.size() + question.explanation.size());
+  // Room in `out` for a question of these values at their longest: five
+  // bytes a UTF-16 unit ("&amp;"; UTF-8 takes at most three), and the
+  // markup around them. The buffer is doubled when it runs out (left to
+  // grow by each value's resize, the export took half as long again), and
+  // the question is written through a pointer into that room: resizing
+  // and appending value by value cost about a quarter of the writer's
+  // processor time.
+  void begin(qsizetype units) {
+    constexpr qsizetype kMarkup = 1024;
+    const qsizetype needed = kMarkup + 5 * units;
     if (out.capacity() - out.size() < needed)
       out.reserve(std::max(2 * out.capacity(), out.size() + needed));
+    const qsizetype size = out.size();
+    out.resize(size + needed);
+    at = out.data() + size;
+  }
+
+  void end() { out.truncate(at - out.constData()); }
+
+  void put(const char* markup) {
+    const std::size_t length = std::strlen(markup);
+    std::memcpy(at, markup, length);
+    at += length;
   }
 
   void encoded(QStringView text) {
-    if (text.isEmpty()) return;
-    const qsizetype at = out.size();
-    out.resize(at + utf8.requiredSpace(text.size()));
-    char* const end = utf8.appendToBuffer(out.data() + at, text);
-    out.truncate(end - out.constData());
+    if (!text.isEmpty()) at = utf8.appendToBuffer(at, text);
   }
 
   // `value` as element content: "&", "<" and ">" escaped, and a carriage
@@ -192,7 +203,7 @@ struct Writer::Impl {
           continue;
       }
       encoded(value.sliced(plain, i - plain));
-      out += reference;
+      put(reference);
       plain = i + 1;
     }
     encoded(value.sliced(plain));
@@ -201,14 +212,14 @@ struct Writer::Impl {
   // Plain text: what the book holds is shown as it stands, line breaks and
   // runs of spaces included.
   void text(const char* element, const QString& value, const char* attributes = "") {
-    out += '<';
-    out += element;
-    out += attributes;
-    out += " format=\"plain_text\"><text>";
+    put("<");
+    put(element);
+    put(attributes);
+    put(" format=\"plain_text\"><text>");
     escaped(value);
-    out += "</text></";
-    out += element;
-    out += '>';
+    put("</text></");
+    put(element);
+    put(">");
   }
 };
 
@@ -218,21 +229,24 @@ Writer::~Writer() = default;
 
 void Writer::add(const BookQuestion::Question& question) {
   Impl& w = *impl_;
-  w.makeRoom(question);
   ++w.count;
-  w.out += "<question type=\"multichoice\"><name><text>";
-  w.escaped(nameOf(question, w.count));
-  w.out += "</text></name>";
+  const QString name = nameOf(question, w.count);
+  w.begin(name.size() + question.question.size() + question.correct.size() +
+          question.mistake1.size() + question.mistake2.size() + question.explanation.size());
+  w.put("<question type=\"multichoice\"><name><text>");
+  w.escaped(name);
+  w.put("</text></name>");
   w.text("questiontext", question.question);
   w.text("generalfeedback", question.explanation);
   // Grade, penalty and numbering are left to the platform's defaults.
-  w.out += "<single>true</single><shuffleanswers>true</shuffleanswers>";
+  w.put("<single>true</single><shuffleanswers>true</shuffleanswers>");
   w.text("answer", question.correct, " fraction=\"100\"");
   w.text("answer", question.mistake1, " fraction=\"0\"");
   w.text("answer", question.mistake2, " fraction=\"0\"");
   // One question a line, so that the file reads well and its lines say where
   // each question is.
-  w.out += "</question>\n";
+  w.put("</question>\n");
+  w.end();
 }
 
 QByteArray Writer::finish() {
