@@ -24,7 +24,9 @@
 // can go below: QXmlStreamReader reading every token of the XML file (the
 // import reads the file twice: for the preview, then again for the book),
 // and each file's bytes written through SafeFile alone (written, synced,
-// renamed), as every export writes them.
+// renamed), as every export writes them. Then each import and export with
+// its floor taken off, against the whole CSV path: how far the work of this
+// format's own is from the floor, in units of the CSV import or export.
 //
 // Usage: korubera_format_bench [runs]
 
@@ -214,6 +216,18 @@ int main(int argc, char** argv) {
       "Moodle XML stages, processor time on one thread: tokens %.1f ms, questions read "
       "%.1f ms (wall %.1f ms)\n",
       median(tokensCpuMs), median(readCpuMs), median(readMs));
+  // Above the floor: the command reads the file once, the dialog twice;
+  // every export ends with its bytes written.
+  print("above the floor: the command less one token reading", median(commandMs[0]) - tokens,
+        median(commandMs[1]));
+  print("  the same, processor time", median(commandCpuMs[0]) - median(tokensCpuMs),
+        median(commandCpuMs[1]));
+  print("above the floor: the dialog less two token readings", median(importMs[0]) - 2 * tokens,
+        median(importMs[1]));
+  print("above the floor: export less its bytes written", median(exportMs[0]) - median(writeMs[0]),
+        median(exportMs[1]));
+  print("  against the CSV export less its bytes written", median(exportMs[0]) - median(writeMs[0]),
+        median(exportMs[1]) - median(writeMs[1]));
 
   const qint64 tenth = peakKbOf(at("tenth.xml"));
   const qint64 whole = peakKbOf(at("book.xml"));
