@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 
 #include "LearnerMemory.h"
@@ -91,6 +92,27 @@ QStringList flagsOf(const QuestionStats& stats, const BookBulk::Row& row) {
 
 }  // namespace
 
+namespace {
+
+void setRecall(QList<QuestionStats>& questions, const QHash<qint64, double>& meanRetrievability) {
+  for (QuestionStats& q : questions) {
+    const auto found = meanRetrievability.constFind(q.questionId);
+    if (found == meanRetrievability.constEnd()) {
+      q.meanRetrievability.reset();
+      q.expectedRightToday.reset();
+    } else {
+      q.meanRetrievability = *found;
+      q.expectedRightToday = Review::chanceRight(*found);
+    }
+  }
+}
+
+}  // namespace
+
+void setRecall(BookStats& stats, const QHash<qint64, double>& meanRetrievability) {
+  setRecall(stats.questions, meanRetrievability);
+}
+
 void LatestTexts::add(const RecordedQuiz& quiz) {
   for (const RecordedAnswer& answer : quiz.answers) {
     BookBulk::Row row;
@@ -169,9 +191,17 @@ struct Accumulator::Sums {
   // The quiz being added: (question index, right), and a mark per question.
   QList<std::pair<int, bool>> counted;
   QList<int> lastRight;  // per question: -1 not answered, else its last answer right
-  // Per learner: the memory of each question, from the counted answers.
+  // Per learner: the memory of each question, from every answer to it.
   QDate today;
   QHash<qint64, Review::LearnerMemory> learners;
+  // Per learner: the answers of reviews, replayed into the memory as the
+  // quizzes reach their time; those before `next` are replayed.
+  struct Reviews {
+    QList<ReviewedAnswer> answers;
+    qsizetype next = 0;
+    bool sorted = false;
+  };
+  QHash<qint64, Reviews> reviews;
 };
 
 Accumulator::Accumulator(QList<BookBulk::Row> book, const QDate& today)
@@ -199,10 +229,39 @@ Accumulator::Accumulator(QList<BookBulk::Row> book, const QDate& today)
 
 Accumulator::~Accumulator() = default;
 
+void Accumulator::addReview(const ReviewedAnswer& answer) {
+  Sums& s = *sums_;
+  // A question no longer in the book has no row to show its memory.
+  if (!s.indexOf.contains(answer.questionId)) return;
+  Sums::Reviews& reviews = s.reviews[answer.userId];
+  reviews.answers.append(answer);
+  reviews.sorted = false;
+}
+
+void Accumulator::replayReviews(qint64 userId, const QDateTime& until) {
+  Sums& s = *sums_;
+  const auto found = s.reviews.find(userId);
+  if (found == s.reviews.end()) return;
+  Sums::Reviews& reviews = *found;
+  if (!reviews.sorted) {
+    std::stable_sort(
+        reviews.answers.begin() + reviews.next, reviews.answers.end(),
+        [](const ReviewedAnswer& a, const ReviewedAnswer& b) { return a.when < b.when; });
+    reviews.sorted = true;
+  }
+  Review::LearnerMemory& memory = s.learners[userId];
+  for (; reviews.next < reviews.answers.size(); ++reviews.next) {
+    const ReviewedAnswer& answer = reviews.answers[reviews.next];
+    if (until.isValid() && !(answer.when < until)) break;
+    memory.add(answer.questionId, answer.when.date(), answer.right);
+  }
+}
+
 void Accumulator::add(const RecordedQuiz& quiz) {
   Sums& s = *sums_;
   BookStats& stats = s.stats;
   s.counted.clear();
+  replayReviews(quiz.result.userId, quiz.result.when);
   Review::LearnerMemory* learner = nullptr;
   for (const RecordedAnswer& answer : quiz.answers) {
     const auto found = s.indexOf.constFind(answer.shown.questionId);
@@ -210,6 +269,11 @@ void Accumulator::add(const RecordedQuiz& quiz) {
       ++stats.removedAnswers;
       continue;
     }
+    // The memory takes every answer to the question, as the learner's own
+    // review does: what the learner recalls outlives a changed text.
+    if (!learner) learner = &s.learners[quiz.result.userId];
+    learner->add(answer.shown.questionId, quiz.result.when.date(),
+                 answer.chosen == AnswerKind::Right);
     QuestionStats& q = stats.questions[*found];
     if (!(answer.shown == s.shown[*found])) {
       ++q.changedAnswers;
@@ -230,9 +294,6 @@ void Accumulator::add(const RecordedQuiz& quiz) {
     }
     s.seconds[*found].add(answer.seconds);
     s.counted.append({*found, answer.chosen == AnswerKind::Right});
-    if (!learner) learner = &s.learners[quiz.result.userId];
-    learner->add(answer.shown.questionId, quiz.result.when.date(),
-                 answer.chosen == AnswerKind::Right);
   }
   if (s.counted.isEmpty()) return;
 
@@ -278,15 +339,15 @@ void Accumulator::addMemory(QList<QuestionStats>& questions) const {
       ++learners[index];
     }
   }
-  for (int i = 0; i < s.book.size(); ++i) {
-    if (learners[i] == 0) continue;
-    questions[i].meanRetrievability = sum[i] / learners[i];
-    questions[i].expectedRightToday = Review::chanceRight(sum[i] / learners[i]);
-  }
+  QHash<qint64, double> mean;
+  for (int i = 0; i < s.book.size(); ++i)
+    if (learners[i] > 0) mean.insert(s.book[i].id, sum[i] / learners[i]);
+  setRecall(questions, mean);
 }
 
 BookStats Accumulator::finish() {
   Sums& s = *sums_;
+  for (auto it = s.reviews.cbegin(); it != s.reviews.cend(); ++it) replayReviews(it.key(), {});
   BookStats stats = s.stats;
   for (int i = 0; i < s.book.size(); ++i) {
     QuestionStats& q = stats.questions[i];

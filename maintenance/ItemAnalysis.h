@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -47,10 +48,12 @@ struct QuestionStats {
   // question; none when either score does not vary.
   std::optional<double> discrimination;
   std::optional<double> meanSeconds;
-  // The learners who answered it, each by the memory model over their own
-  // counted answers to it: the mean chance of recalling it on the day of
-  // the analysis, and the share expected to answer it right that day (a
-  // guess right 1 in 3 counted in, so that it compares with the facility).
+  // The learners who answered it, each by the memory model over every
+  // answer they gave to it, in quizzes and in reviews, whatever texts it
+  // showed (the memory that picks their 今日の復習): the mean chance of
+  // recalling it on the day of the analysis, and the share expected to
+  // answer it right that day (a guess right 1 in 3 counted in, so that it
+  // compares with the facility). Nothing else counts a review's answer.
   std::optional<double> meanRetrievability;
   std::optional<double> expectedRightToday;
   QStringList flags;  // why the question is likely faulty; empty when not
@@ -80,10 +83,16 @@ class Accumulator {
   Accumulator(const Accumulator&) = delete;
   Accumulator& operator=(const Accumulator&) = delete;
 
+  // An answer of a review, which counts in its learner's memory only. Every
+  // review answer is added before the first quiz.
+  void addReview(const ReviewedAnswer& answer);
   void add(const RecordedQuiz& quiz);
   BookStats finish();
 
  private:
+  // The learner's review answers given before `until` (all when invalid)
+  // replayed into their memory, in the order given.
+  void replayReviews(qint64 userId, const QDateTime& until);
   void addMemory(QList<QuestionStats>& questions) const;
 
   struct Sums;
@@ -93,6 +102,11 @@ class Accumulator {
 // `book`: the current rows of the book, in QuestionID order.
 BookStats analyse(const QList<BookBulk::Row>& book, const QList<RecordedQuiz>& quizzes,
                   const QDate& today = QDate::currentDate());
+
+// The learners' mean chance of recall per QuestionID, as the classroom
+// server computes it from its own answers, set in place of the one the
+// accumulator replayed; questions not in `meanRetrievability` have none.
+void setRecall(BookStats& stats, const QHash<qint64, double>& meanRetrievability);
 
 // The questions as the answers last showed them, for a book whose file is
 // not at hand (results name a book, not where it lies): per QuestionID the

@@ -107,10 +107,14 @@ void QuestionAnalysisWindow::analyse() {
       data_->forEachBookQuiz(bookName, [&](const RecordedQuiz& quiz) { latest.add(quiz); });
       book = latest.book();
     }
-    ItemAnalysis::Accumulator accumulator(std::move(book));
-    const bool kept =
-        data_->forEachBookQuiz(bookName, [&](const RecordedQuiz& quiz) { accumulator.add(quiz); });
+    const QDate today = QDate::currentDate();
+    ItemAnalysis::Accumulator accumulator(std::move(book), today);
+    const bool kept = data_->forEachBookQuiz(
+        bookName, [&](const RecordedQuiz& quiz) { accumulator.add(quiz); },
+        [&](const ReviewedAnswer& answer) { accumulator.addReview(answer); });
     stats_ = accumulator.finish();
+    // The server replays its learners' memory where their answers are.
+    if (data_->onServer()) ItemAnalysis::setRecall(stats_, data_->questionRecall(bookName, today));
     if (!kept) notes << QStringLiteral("このデータフォルダーには解答の記録がありません。");
   });
   notes << ItemAnalysis::summaryLines(stats_);

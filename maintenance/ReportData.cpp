@@ -85,9 +85,11 @@ QList<QList<QVariant>> ReportData::userResults(const QString& userName) {
 }
 
 bool ReportData::forEachBookQuiz(const QString& bookName,
-                                 const std::function<void(const RecordedQuiz&)>& each) {
+                                 const std::function<void(const RecordedQuiz&)>& each,
+                                 const std::function<void(const ReviewedAnswer&)>& eachReview) {
   if (!onServer())
-    return AnswerRecords::forEachBookQuiz(ctx_.exeFolder(), bookName, ctx_.session(), each);
+    return AnswerRecords::forEachBookQuiz(ctx_.exeFolder(), bookName, ctx_.session(), each,
+                                          eachReview);
   QList<RecordedQuiz> quizzes;
   qint64 quiz = -1;
   for (const Classroom::AnswerRow& row : server().finishedAnswers(bookName)) {
@@ -100,6 +102,10 @@ bool ReportData::forEachBookQuiz(const QString& bookName,
   }
   for (const RecordedQuiz& one : std::as_const(quizzes)) each(one);
   return true;  // the server records every answer
+}
+
+QHash<qint64, double> ReportData::questionRecall(const QString& bookName, const QDate& day) {
+  return server().questionRecall(bookName, day);
 }
 
 AnswerRecords::QuizAnswers ReportData::quizAnswers(const ResultKey& result) {

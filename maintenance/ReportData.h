@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,9 +51,16 @@ class ReportData {
   // answers, to `each`, one at a time, in the order the results were stored.
   // In the data folder none is kept meanwhile and the tables are read-locked
   // while it runs (AnswerRecords::forEachBookQuiz), so `each` must not wait
-  // on the user. False when the data folder keeps no answers.
+  // on the user. False when the data folder keeps no answers. In the data
+  // folder, `eachReview` (when given) is handed every answer of the book's
+  // reviews first; the server keeps its learners' memory itself
+  // (questionRecall).
   bool forEachBookQuiz(const QString& bookName,
-                       const std::function<void(const RecordedQuiz&)>& each);
+                       const std::function<void(const RecordedQuiz&)>& each,
+                       const std::function<void(const ReviewedAnswer&)>& eachReview = {});
+  // On the server: per QuestionID of the book, the learners' mean chance of
+  // recalling it on `day`, from every answer they gave, reviews included.
+  QHash<qint64, double> questionRecall(const QString& bookName, const QDate& day);
   // The answers of the quiz that stored `result`.
   AnswerRecords::QuizAnswers quizAnswers(const ResultKey& result);
 

@@ -133,7 +133,8 @@ void readRows(TSession& session, const QString& dataFolder, const QStringList& s
 }  // namespace
 
 bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSession& session,
-                     const std::function<void(const RecordedQuiz&)>& each) {
+                     const std::function<void(const RecordedQuiz&)>& each,
+                     const std::function<void(const ReviewedAnswer&)>& eachReview) {
   const QString answerPath = TableFile::resolve(dataFolder, kAnswerFile);
   if (answerPath.isEmpty()) return false;
   // The rows of one quiz follow each other: a quiz is complete when the next
@@ -156,9 +157,24 @@ bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSessio
     }
     each(*quiz);
   };
+  std::function<void(const BookAnswerRows::ReviewRow&)> eachReviewRow;
+  if (eachReview) {
+    // The answers of one review share its time: it is parsed once per review.
+    QString lastWhenText;
+    QDateTime lastWhen;
+    eachReviewRow = [&eachReview, lastWhenText,
+                     lastWhen](const BookAnswerRows::ReviewRow& row) mutable {
+      if (row.when != lastWhenText) {
+        lastWhenText = row.when;
+        lastWhen = FieldValue::parseDateTime(row.when);
+      }
+      eachReview({row.userId, row.questionId, lastWhen, choiceOf(row.choice) == AnswerKind::Right});
+    };
+  }
   RowReader reader;
   BookAnswerRows::forEach(
-      dataFolder, answerPath, bookName, session, [&](const QList<QVariant>& values) {
+      dataFolder, answerPath, bookName, session,
+      [&](const QList<QVariant>& values) {
         const Row row = reader.rowOf(values);
         if (!quiz || row.result.userId != quiz->result.userId || row.storedWhen != quizWhen) {
           finishQuiz();
@@ -168,7 +184,8 @@ bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSessio
         }
         quiz->answers.append(row.answer);
         questionNos.append(row.questionNo);
-      });
+      },
+      eachReviewRow);
   finishQuiz();
   return true;
 }

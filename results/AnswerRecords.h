@@ -27,13 +27,16 @@ struct QuizAnswers {
 // Hands every quiz of the book named `bookName` with its kept answers to
 // `each`, one at a time and none kept, in the order the results were stored
 // (by their time, then user), each quiz's answers in the order of the book.
-// The rows are read in one read transaction (BookAnswerRows): `each` must
-// not wait on the user. On a table sorted by book (AnswerSorting) the
-// book's answers are read in one sweep of the file. False when the data
-// folder keeps no answers.
+// When `eachReview` is given, every answer of the book's reviews is handed
+// to it first, before any quiz, in the order stored: they are found by the
+// same sweep of the book's answers. The rows are read in one read
+// transaction (BookAnswerRows): `each` must not wait on the user. On a
+// table sorted by book (AnswerSorting) the book's answers are read in one
+// sweep of the file. False when the data folder keeps no answers.
 // Throws StoreError when the answers cannot be read.
 bool forEachBookQuiz(const QString& dataFolder, const QString& bookName, TSession& session,
-                     const std::function<void(const RecordedQuiz&)>& each);
+                     const std::function<void(const RecordedQuiz&)>& each,
+                     const std::function<void(const ReviewedAnswer&)>& eachReview = {});
 
 // Every kept answer given to the book, as forEachBookQuiz gives them, held
 // at once. Throws StoreError when the answers cannot be read.

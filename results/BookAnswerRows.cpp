@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AnswerKind.h"
+#include "AnswerTable.h"
 #include "BookPath.h"
 #include "SqliteDb.h"
 #include "StoreError.h"
@@ -89,17 +91,26 @@ class Converted {
 
 // The first sweep: the book's answers in the table's order through its
 // BookName index, noted as runs of answers of one result (UserID, EDate),
-// each with its first and last rowid. Only the link columns are read.
-void noteRuns(const SqliteDb& db, const QString& bookName) {
+// each with its first and last rowid. Only the link columns are read, and
+// the kind: a review's answers (which have no result) make no run but are
+// handed to `eachReview`, when it is given, with their question and choice.
+void noteRuns(const SqliteDb& db, const QString& bookName, bool keepsKinds,
+              const std::function<void(const ReviewRow&)>& eachReview) {
   const QString data = TableSchema::kTableName;
   db.exec(QStringLiteral("CREATE TEMP TABLE korubera_runs (%1 LONG, %2 TIMESTAMP, "
                          "First INTEGER, Last INTEGER)")
               .arg(quoteIdentifier(Col::UserID), quoteIdentifier(Col::EDate)),
           StoreAction::Read);
+  // A file made before answers had a kind holds no review.
+  const QString kindColumns =
+      keepsKinds ? QStringLiteral(", %1, %2, %3")
+                       .arg(quoteIdentifier(Col::Kind), quoteIdentifier(Col::QuestionID),
+                            quoteIdentifier(Col::Choice))
+                 : QString();
   SqliteStmt answers =
-      db.prepare(QStringLiteral("SELECT rowid, %1, %2 FROM main.%3 WHERE %4 = ?1")
-                     .arg(quoteIdentifier(Col::UserID), quoteIdentifier(Col::EDate), data,
-                          quoteIdentifier(Col::BookName)),
+      db.prepare(QStringLiteral("SELECT rowid, %1, %2%3 FROM main.%4 WHERE %5 = ?1")
+                     .arg(quoteIdentifier(Col::UserID), quoteIdentifier(Col::EDate), kindColumns,
+                          data, quoteIdentifier(Col::BookName)),
                  StoreAction::Read);
   answers.bind(1, bookName);
   SqliteStmt insert = db.prepare(
@@ -120,6 +131,12 @@ void noteRuns(const SqliteDb& db, const QString& bookName) {
   };
   while (answers.step(StoreAction::Read)) {
     sqlite3_stmt* row = answers.get();
+    if (keepsKinds && sqlite3_column_int64(row, 3) == qint64(AnswerOrigin::Review)) {
+      if (eachReview)
+        eachReview({sqlite3_column_int64(row, 1), answers.column(2).toString(),
+                    sqlite3_column_int64(row, 4), sqlite3_column_int64(row, 5)});
+      continue;
+    }
     const qint64 rowid = sqlite3_column_int64(row, 0);
     if (user && sameValue(user.get(), sqlite3_column_value(row, 1)) &&
         sameValue(when.get(), sqlite3_column_value(row, 2))) {
@@ -165,7 +182,8 @@ constexpr int kShownTexts = 4;
 }  // namespace
 
 void forEach(const QString& dataFolder, const QString& answerPath, const QString& bookName,
-             const TSession& session, const std::function<void(const QList<QVariant>&)>& each) {
+             const TSession& session, const std::function<void(const QList<QVariant>&)>& each,
+             const std::function<void(const ReviewRow&)>& eachReview) {
   const TableConnection answers = openTableFile(answerPath, TableAccess::ReadOnly, session);
   const SqliteDb& db = answers.db;
   attachResults(db, dataFolder, session);
@@ -174,7 +192,7 @@ void forEach(const QString& dataFolder, const QString& answerPath, const QString
     sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(db.get(), "DROP TABLE IF EXISTS temp.korubera_runs", nullptr, nullptr, nullptr);
   });
-  noteRuns(db, bookName);
+  noteRuns(db, bookName, AnswerTable::keepsKinds(answers.fields, answerPath), eachReview);
   SqliteStmt rows = db.prepare(kJoin, StoreAction::Read);
   rows.bind(1, bookName);
   const int columns = rows.columnCount();

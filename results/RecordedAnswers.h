@@ -41,3 +41,12 @@ struct RecordedQuiz {
   ResultKey result;
   QList<RecordedAnswer> answers;
 };
+
+// An answer given in a review of a book (今日の復習), which has no result:
+// the learner, the question, when the review was stored, whether right.
+struct ReviewedAnswer {
+  qint64 userId = 0;
+  qint64 questionId = 0;
+  QDateTime when;
+  bool right = false;
+};

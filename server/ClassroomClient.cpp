@@ -291,6 +291,16 @@ QList<AnswerRow> ClassroomClient::resultAnswers(qint64 userId, const QString& bo
       {pgInt(userId), pgText(bookName), pgInt(stored.toMSecsSinceEpoch())}));
 }
 
+QHash<qint64, double> ClassroomClient::questionRecall(const QString& bookName, const QDate& day) {
+  const PgResult rows = connection().exec(
+      "SELECT question_id, mean_retrievability FROM korubera_report.question_recall($1, $2::date)",
+      {pgText(bookName), pgText(day.toString(Qt::ISODate))});
+  QHash<qint64, double> recall;
+  for (int row = 0; row < rows.rows(); ++row)
+    recall.insert(rows.toInt(row, 0), rows.toDouble(row, 1));
+  return recall;
+}
+
 QList<AnswerRow> ClassroomClient::answers(const QString& bookName) {
   return answerRows(connection().exec("SELECT " ANSWER_COLUMNS " FROM korubera_report.\"Answers\" a"
                                       " WHERE a.\"BookName\" = $1"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -185,6 +186,11 @@ class ClassroomClient {
   // data folder.
   QList<Classroom::AnswerRow> resultAnswers(qint64 userId, const QString& bookName,
                                             const QDateTime& stored);
+  // Per QuestionID of `bookName` that a learner answered: the mean chance
+  // of recalling it on `day` over the learners who answered it, each by the
+  // memory model over every answer they gave to the book, in quizzes and in
+  // reviews (korubera_report.question_recall).
+  QHash<qint64, double> questionRecall(const QString& bookName, const QDate& day);
 
   // The connection, connecting again when it has broken.
   PgConnection& connection();

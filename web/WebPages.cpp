@@ -43,14 +43,19 @@ QString paragraphs(const QString& text) {
 // The questions answered wrong with the learner's answer, the right one and
 // the explanation.
 QString mistakesTable(const QList<WebMistake>& mistakes) {
+  // On a phone each question stands as a block, its cells named by their
+  // column (data-label, the style sheet's "stacked"), so that no column
+  // shrinks to a letter a line; the same in a test's review below.
   QString body = QStringLiteral(
-                     "<h2>間違えた問題: %1 問</h2>\n<table class=\"review\">\n"
+                     "<h2>間違えた問題: %1 問</h2>\n<table class=\"review stacked\">\n"
                      "<thead><tr><th scope=\"col\">問題</th><th scope=\"col\">あなたの答え"
                      "</th><th scope=\"col\">正解</th><th scope=\"col\">解説</th></tr>"
                      "</thead>\n<tbody>\n")
                      .arg(mistakes.size());
   for (const WebMistake& mistake : mistakes)
-    body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+    body += QStringLiteral(
+                "<tr><td data-label=\"問題\">%1</td><td data-label=\"あなたの答え\">%2</td>"
+                "<td data-label=\"正解\">%3</td><td data-label=\"解説\">%4</td></tr>\n")
                 .arg(escape(mistake.shown.text),
                      escape(mistake.shown.buttons[std::size_t(mistake.chosenPos - 1)]),
                      escape(mistake.shown.buttons[std::size_t(mistake.answerPos - 1)]),
@@ -177,12 +182,15 @@ QString testReview(const QString& bookName, const QList<Classroom::ReviewRow>& r
   body +=
       QStringLiteral("<h1>テストの結果: あなたの正解率は %1% でした。</h1>\n").arg(escape(rate));
   body += QStringLiteral(
-      "<table class=\"review\">\n<thead><tr><th scope=\"col\">問題</th>"
+      "<table class=\"review stacked\">\n<thead><tr><th scope=\"col\">問題</th>"
       "<th scope=\"col\">あなたの答え</th><th scope=\"col\">正誤</th>"
       "<th scope=\"col\">正解</th><th scope=\"col\">解説</th></tr></thead>\n<tbody>\n");
   for (const Classroom::ReviewRow& row : rows)
     body +=
-        QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>\n")
+        QStringLiteral(
+            "<tr><td data-label=\"問題\">%1</td><td data-label=\"あなたの答え\">%2</td>"
+            "<td data-label=\"正誤\">%3</td><td data-label=\"正解\">%4</td>"
+            "<td data-label=\"解説\">%5</td></tr>\n")
             .arg(escape(row.question), escape(row.buttons[std::size_t(row.chosenPos - 1)]),
                  row.right ? QStringLiteral("<span role=\"img\" aria-label=\"正解\">○</span>")
                            : QStringLiteral("<span role=\"img\" aria-label=\"不正解\">×</span>"),
@@ -222,7 +230,8 @@ QString reviewOffer(const QString& bookName, int count, const QByteArray& csrf) 
   body += paragraphs(kReviewOffer.arg(count));
   body += QStringLiteral(
               "<form method=\"post\" action=\"/review\">\n%1"
-              "<p><button type=\"submit\" name=\"take\" value=\"1\" autofocus>はい</button>\n"
+              "<p class=\"choices\"><button type=\"submit\" name=\"take\" value=\"1\" "
+              "autofocus>はい</button>\n"
               "<button type=\"submit\" name=\"take\" value=\"0\">いいえ</button></p>\n"
               "</form>\n")
               .arg(csrfField(csrf));

@@ -11,7 +11,9 @@
 #include "../store/QStringPrinter.h"
 #include "AnswerRecords.h"
 #include "AnswerTable.h"
+#include "BookStatsExpect.h"
 #include "ItemAnalysis.h"
+#include "MemoryReader.h"
 #include "RecordStatistics.h"
 #include "ResultStore.h"
 #include "StoreError.h"
@@ -141,39 +143,6 @@ RecordedQuiz recordedQuiz(const FinishedQuiz& quiz) {
   return recorded;
 }
 
-void expectSame(const std::optional<double>& a, const std::optional<double>& b, const char* what) {
-  ASSERT_EQ(a.has_value(), b.has_value()) << what;
-  if (a) EXPECT_NEAR(*a, *b, 1e-9) << what;
-}
-
-void expectSameStats(const ItemAnalysis::BookStats& a, const ItemAnalysis::BookStats& b) {
-  EXPECT_EQ(a.quizzes, b.quizzes);
-  expectSame(a.meanRate, b.meanRate, "mean rate");
-  expectSame(a.rateSpread, b.rateSpread, "rate spread");
-  expectSame(a.reliability, b.reliability, "reliability");
-  EXPECT_EQ(a.reliabilityQuizzes, b.reliabilityQuizzes);
-  EXPECT_EQ(a.reliabilityNote, b.reliabilityNote);
-  EXPECT_EQ(a.changedAnswers, b.changedAnswers);
-  EXPECT_EQ(a.removedAnswers, b.removedAnswers);
-  ASSERT_EQ(a.questions.size(), b.questions.size());
-  for (int i = 0; i < a.questions.size(); ++i) {
-    SCOPED_TRACE(i);
-    const ItemAnalysis::QuestionStats& x = a.questions[i];
-    const ItemAnalysis::QuestionStats& y = b.questions[i];
-    EXPECT_EQ(x.questionId, y.questionId);
-    EXPECT_EQ(x.question, y.question);
-    EXPECT_EQ(x.answers, y.answers);
-    EXPECT_EQ(x.right, y.right);
-    EXPECT_EQ(x.firstWrong, y.firstWrong);
-    EXPECT_EQ(x.secondWrong, y.secondWrong);
-    EXPECT_EQ(x.changedAnswers, y.changedAnswers);
-    expectSame(x.facility, y.facility, "facility");
-    expectSame(x.discrimination, y.discrimination, "discrimination");
-    expectSame(x.meanSeconds, y.meanSeconds, "mean seconds");
-    EXPECT_EQ(x.flags, y.flags);
-  }
-}
-
 // The analysis summed quiz by quiz as the rows are read equals the analysis
 // of the same quizzes held in a list in the order they were taken: for a
 // book known only by its answers' latest texts, and for a current book that
@@ -299,6 +268,103 @@ void addQuizzes(const QString& folder, const QString& answers, const QString& bo
   }
   ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
+}
+
+// The book's reviews (今日の復習, which keep no result) are read in the
+// same sweep as its quizzes: each review answer with its learner, question,
+// time and verdict, none of another book; the quizzes come as they come
+// without them. Fed to the analysis, they make each learner's memory the
+// one their own review reads (MemoryReader), and change nothing else.
+TEST_F(AnswerRecordsTest, TheBooksReviewsAreReadInTheSameSweepForTheLearnersMemory) {
+  const qint64 sato = folder.addUser(QStringLiteral("佐藤"));
+  const qint64 suzuki = folder.addUser(QStringLiteral("鈴木"));
+  const QString history = QStringLiteral("歴史");
+  const auto on = [](int day) {
+    return QDateTime(QDate(2024, 6, 1).addDays(day), QTime(9, 0, 5, 457));
+  };
+  const auto review = [&](qint64 user, const QString& book, int day, QList<KeptAnswer> answers) {
+    FinishedQuiz quiz{user, book, 0, on(day), std::move(answers)};
+    quiz.origin = AnswerOrigin::Review;
+    return quiz;
+  };
+  store({sato,
+         history,
+         50,
+         on(0),
+         {kept(1, AnswerKind::Right, 1, 1), kept(2, AnswerKind::FirstWrong, 2, 1)}});
+  store({suzuki,
+         history,
+         50,
+         on(0),
+         {kept(1, AnswerKind::SecondWrong, 3, 1), kept(2, AnswerKind::Right, 1, 1)}});
+  store(review(sato, history, 1, {kept(2, AnswerKind::Right, 2, 1)}));
+  store(review(suzuki, history, 1, {kept(1, AnswerKind::FirstWrong, 1, 1)}));
+  store(review(sato, QStringLiteral("地理"), 1, {kept(1, AnswerKind::FirstWrong, 1, 1)}));
+  store({sato,
+         history,
+         100,
+         on(3),
+         {kept(1, AnswerKind::Right, 1, 1), kept(2, AnswerKind::Right, 2, 1)}});
+  store(review(suzuki, history, 5, {kept(1, AnswerKind::Right, 3, 1)}));
+
+  QList<RecordedQuiz> plain;
+  ASSERT_TRUE(AnswerRecords::forEachBookQuiz(folder.exeFolder(), history, session,
+                                             [&](const RecordedQuiz& q) { plain.append(q); }));
+  QList<RecordedQuiz> quizzes;
+  QList<ReviewedAnswer> reviews;
+  ASSERT_TRUE(AnswerRecords::forEachBookQuiz(
+      folder.exeFolder(), history, session,
+      [&](const RecordedQuiz& q) {
+        EXPECT_EQ(reviews.size(), 3) << "every review before the first quiz";
+        quizzes.append(q);
+      },
+      [&](const ReviewedAnswer& a) { reviews.append(a); }));
+  ASSERT_EQ(quizzes.size(), 3);
+  ASSERT_EQ(quizzes.size(), plain.size());
+  for (int i = 0; i < quizzes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(quizzes[i].result.userId, plain[i].result.userId);
+    EXPECT_EQ(quizzes[i].result.when, plain[i].result.when);
+    ASSERT_EQ(quizzes[i].answers.size(), plain[i].answers.size());
+    for (int j = 0; j < quizzes[i].answers.size(); ++j) {
+      EXPECT_EQ(quizzes[i].answers[j].shown, plain[i].answers[j].shown);
+      EXPECT_EQ(quizzes[i].answers[j].chosen, plain[i].answers[j].chosen);
+    }
+  }
+  ASSERT_EQ(reviews.size(), 3);
+  const struct {
+    qint64 userId;
+    qint64 questionId;
+    QDateTime when;
+    bool right;
+  } want[] = {{sato, 102, on(1), true}, {suzuki, 101, on(1), false}, {suzuki, 101, on(5), true}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(reviews[i].userId, want[i].userId);
+    EXPECT_EQ(reviews[i].questionId, want[i].questionId);
+    EXPECT_EQ(reviews[i].when, want[i].when);
+    EXPECT_EQ(reviews[i].right, want[i].right);
+  }
+
+  const QList<BookBulk::Row> book = ItemAnalysis::bookFromAnswers(plain);
+  const QDate today = on(9).date();
+  ItemAnalysis::Accumulator accumulator(book, today);
+  for (const ReviewedAnswer& a : reviews) accumulator.addReview(a);
+  for (const RecordedQuiz& q : quizzes) accumulator.add(q);
+  const ItemAnalysis::BookStats stats = accumulator.finish();
+  expectSameStats(stats, ItemAnalysis::analyse(book, plain, today));
+  const Review::LearnerMemory memories[] = {
+      MemoryReader::read(folder.exeFolder(), sato, history, session),
+      MemoryReader::read(folder.exeFolder(), suzuki, history, session)};
+  ASSERT_EQ(stats.questions.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const qint64 id = book[i].id;
+    const double mean =
+        (memories[0].retrievabilityOn(id, today) + memories[1].retrievabilityOn(id, today)) / 2;
+    ASSERT_TRUE(stats.questions[i].meanRetrievability);
+    EXPECT_NEAR(*stats.questions[i].meanRetrievability, mean, 1e-12);
+  }
 }
 
 // Once the results table has the planner's statistics (which the reports'

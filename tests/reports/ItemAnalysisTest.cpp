@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <cmath>
 #include <optional>
 
+#include "BookStatsExpect.h"
 #include "Fsrs.h"
 #include "ItemAnalysis.h"
+#include "LearnerMemory.h"
 
 // The numbers of the question analysis against cases computed by hand.
 namespace {
@@ -327,4 +331,97 @@ TEST(ItemAnalysis, ExpectedRightTodayIsTheLearnersMeanRetrievabilityWithGuessesC
   // Never answered: nothing expected.
   EXPECT_FALSE(stats.questions[2].meanRetrievability);
   EXPECT_FALSE(stats.questions[2].expectedRightToday);
+}
+
+// The memory behind 今日の予想正答率 is each learner's memory as their own
+// 今日の復習 replays it: every answer they gave to the question, in quizzes
+// and in reviews, in the order given, whatever texts it showed. A review's
+// answers change that figure and nothing else of the analysis.
+TEST(ItemAnalysis, ReviewAnswersChangeOnlyTheExpectedShareRightToday) {
+  const QList<BookBulk::Row> book = bookOf(3);
+  const QDate day0(2026, 4, 1);
+  const QDate today = day0.addDays(9);
+  const auto when = [&](int day, int hour = 10) {
+    return QDateTime(day0.addDays(day), QTime(hour, 0));
+  };
+  const auto taken = [&](qint64 userId, int day, const char* answers) {
+    RecordedQuiz q = quiz(book, answers);
+    q.result.userId = userId;
+    q.result.when = when(day);
+    return q;
+  };
+  // Learner 1 took the book on days 0 and 4, learner 2 on day 0; learner 2's
+  // second question read differently then.
+  const QList<RecordedQuiz> quizzes = {taken(1, 0, "R1R"), taken(2, 0, "1cR"), taken(1, 4, "RR-")};
+  const struct {
+    const char* name;
+    QList<ReviewedAnswer> reviews;
+    bool changes;  // 今日の予想正答率 differs from the analysis without reviews
+  } cases[] = {
+      {"no review", {}, false},
+      {"a right review after the last quiz", {{1, 10, when(6), true}}, true},
+      {"a wrong review after the last quiz", {{1, 10, when(6), false}}, true},
+      {"a review between two quizzes", {{1, 20, when(2), true}}, true},
+      {"another learner's review", {{2, 30, when(3), false}}, true},
+      {"reviews given out of order", {{1, 10, when(7), false}, {2, 10, when(5), true}}, true},
+      {"a review of a question no longer in the book", {{1, 99, when(6), false}}, false},
+  };
+  const ItemAnalysis::BookStats without = ItemAnalysis::analyse(book, quizzes, today);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemAnalysis::Accumulator accumulator(book, today);
+    for (const ReviewedAnswer& review : c.reviews) accumulator.addReview(review);
+    for (const RecordedQuiz& q : quizzes) accumulator.add(q);
+    const ItemAnalysis::BookStats stats = accumulator.finish();
+    expectSameStats(stats, without);
+
+    // What each learner's own review replays: every answer, by its time.
+    QHash<qint64, QList<Review::ReviewAnswer>> history;
+    for (const RecordedQuiz& q : quizzes)
+      for (const RecordedAnswer& a : q.answers)
+        history[q.result.userId].append(
+            {a.shown.questionId, q.result.when, a.chosen == AnswerKind::Right});
+    for (const ReviewedAnswer& r : c.reviews)
+      history[r.userId].append({r.questionId, r.when, r.right});
+    QList<double> sum(book.size(), 0);
+    QList<int> learners(book.size(), 0);
+    for (const QList<Review::ReviewAnswer>& answers : std::as_const(history)) {
+      Review::LearnerMemory memory;
+      memory.replay(answers);
+      for (qsizetype i = 0; i < book.size(); ++i) {
+        if (!memory.questions().contains(book[i].id)) continue;
+        sum[i] += memory.retrievabilityOn(book[i].id, today);
+        ++learners[i];
+      }
+    }
+    bool differs = false;
+    for (qsizetype i = 0; i < book.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ItemAnalysis::QuestionStats& q = stats.questions[i];
+      ASSERT_TRUE(q.meanRetrievability && q.expectedRightToday);
+      const double mean = sum[i] / learners[i];
+      EXPECT_NEAR(*q.meanRetrievability, mean, 1e-12);
+      EXPECT_NEAR(*q.expectedRightToday, Review::chanceRight(mean), 1e-12);
+      differs = differs ||
+                std::abs(*q.expectedRightToday - *without.questions[i].expectedRightToday) > 1e-9;
+    }
+    EXPECT_EQ(differs, c.changes);
+  }
+}
+
+// The classroom server's figure is set in place of the replayed one; a
+// question it does not name has none.
+TEST(ItemAnalysis, TheServersRecallReplacesTheReplayedOne) {
+  const QList<BookBulk::Row> book = bookOf(2);
+  RecordedQuiz q = quiz(book, "RR");
+  q.result.userId = 1;
+  q.result.when = QDateTime(QDate(2026, 4, 1), QTime(10, 0));
+  ItemAnalysis::BookStats stats = ItemAnalysis::analyse(book, {q}, QDate(2026, 4, 3));
+  const ItemAnalysis::BookStats before = stats;
+  ItemAnalysis::setRecall(stats, {{10, 0.4}});
+  expectSameStats(stats, before);
+  EXPECT_NEAR(*stats.questions[0].meanRetrievability, 0.4, 1e-12);
+  EXPECT_NEAR(*stats.questions[0].expectedRightToday, 0.6, 1e-12);
+  EXPECT_FALSE(stats.questions[1].meanRetrievability);
+  EXPECT_FALSE(stats.questions[1].expectedRightToday);
 }

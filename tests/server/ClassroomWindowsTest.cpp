@@ -465,6 +465,16 @@ TEST_F(ClassroomTest, AnalysisAndHistoryReadTheServersAnswers) {
   EXPECT_EQ(second.answers, 2);
   EXPECT_EQ(second.right, 1);
   EXPECT_EQ(second.firstWrong, 1);  // the button after the right one carries Mistake1
+  // 今日の予想正答率 is the server's, replayed where the answers are (every
+  // learner's, reviews included), not one made of the finished quizzes.
+  const QHash<qint64, double> recall =
+      ClassroomClient(teacher_).questionRecall(QStringLiteral("理科"), QDate::currentDate());
+  ASSERT_EQ(recall.size(), 3);
+  for (const ItemAnalysis::QuestionStats& q : analysis.stats().questions) {
+    SCOPED_TRACE(q.questionId);
+    ASSERT_TRUE(q.meanRetrievability);
+    EXPECT_DOUBLE_EQ(*q.meanRetrievability, recall.value(q.questionId));
+  }
   analysis.hide();
 
   LearnerHistoryWindow history(ctx);

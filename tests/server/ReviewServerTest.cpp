@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -392,3 +395,175 @@ TEST_F(ReviewServer, LimitsRepublishingAndTestsShapeTheReview) {
 }
 
 }  // namespace
+
+namespace {
+
+// One kept answer of a learner: the question, the days before today, right,
+// and whether it was given in a review.
+struct Kept {
+  qint64 question;
+  int daysAgo;
+  bool right;
+  bool review;
+};
+
+}  // namespace
+
+// The teacher's 今日の予想正答率 on the server: per question, the mean over
+// the learners who answered it of their chance of recall today, each by the
+// memory their own 今日の復習 uses (every answer, reviews included). Each
+// step adds a learner's review answer, which changes that question's figure
+// and no other's; the figures are the program's own model's.
+TEST_F(ReviewServer, TheTeachersRecallIsTheClassMeanOfEveryLearnersMemoryReviewsIncluded) {
+  PgConnection admin(admin_);
+  const QDate today = QDate::currentDate();
+  const auto when = [&](int daysAgo) { return QDateTime(today.addDays(-daysAgo), QTime(10, 0)); };
+  QHash<qint64, QList<Kept>> kept = {
+      {user, {{1, 30, true, false}, {2, 30, false, false}, {1, 12, true, false}}},
+      {other, {{1, 30, false, false}, {3, 6, true, false}}},
+  };
+  for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+    for (const Kept& k : it.value())
+      keepAnswer(admin, it.key(), k.question, when(k.daysAgo), k.right);
+
+  const auto expected = [&] {
+    QHash<qint64, double> sum;
+    QHash<qint64, int> learners;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+      QList<Review::ReviewAnswer> answers;
+      for (const Kept& k : it.value()) answers.append({k.question, when(k.daysAgo), k.right});
+      Review::LearnerMemory memory;
+      memory.replay(answers);
+      for (auto q = memory.questions().cbegin(); q != memory.questions().cend(); ++q) {
+        sum[q.key()] += memory.retrievabilityOn(q.key(), today);
+        ++learners[q.key()];
+      }
+    }
+    QHash<qint64, double> mean;
+    for (auto it = sum.cbegin(); it != sum.cend(); ++it)
+      mean.insert(it.key(), it.value() / learners.value(it.key()));
+    return mean;
+  };
+  ClassroomClient teacher(teacher_);
+  const auto expectProgramsFigures = [&]() -> QHash<qint64, double> {
+    const QHash<qint64, double> server = teacher.questionRecall(kBook, today);
+    const QHash<qint64, double> program = expected();
+    EXPECT_EQ(server.keys().size(), program.keys().size());
+    for (auto it = program.cbegin(); it != program.cend(); ++it) {
+      SCOPED_TRACE(it.key());
+      EXPECT_TRUE(server.contains(it.key()));
+      EXPECT_TRUE(near(server.value(it.key()), it.value()))
+          << server.value(it.key()) << " vs " << it.value();
+    }
+    return server;
+  };
+  QHash<qint64, double> before = expectProgramsFigures();
+  ASSERT_EQ(before.size(), 3);
+
+  const struct {
+    const char* name;
+    bool ofUser;  // else of the other learner
+    Kept review;
+  } steps[] = {
+      {"a right review of a question forgotten", true, {2, 4, true, true}},
+      {"a wrong review", false, {1, 2, false, true}},
+      {"a review today", true, {1, 0, true, true}},
+      {"a review of a question only the other learner had answered", true, {3, 1, false, true}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    const qint64 who = s.ofUser ? user : other;
+    keepAnswer(admin, who, s.review.question, when(s.review.daysAgo), s.review.right, 1);
+    kept[who].append(s.review);
+    const QHash<qint64, double> after = expectProgramsFigures();
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+      SCOPED_TRACE(it.key());
+      if (!before.contains(it.key())) continue;
+      if (it.key() == s.review.question) {
+        EXPECT_NE(it.value(), before.value(it.key()));
+      } else {
+        EXPECT_EQ(it.value(), before.value(it.key()));
+      }
+    }
+    before = after;
+  }
+  // A book nobody took gives no figure.
+  EXPECT_TRUE(teacher.questionRecall(QStringLiteral("ない本"), today).isEmpty());
+}
+
+// Only the teacher reads the class's memory: the learners' own logins, and a
+// login in neither role, are refused it and the function behind it.
+TEST_F(ReviewServer, NoLearnerReadsTheClassesRecall) {
+  PgConnection admin(admin_);
+  keepAnswer(admin, user, 1, QDateTime::currentDateTime().addDays(-3), true);
+  keepAnswer(admin, other, 1, QDateTime::currentDateTime().addDays(-3), false);
+  const char* const refused[] = {
+      "SELECT * FROM korubera_report.question_recall('理科', current_date)",
+      "SELECT * FROM korubera_report.question_recall('理科', current_date + 30)",
+      "SELECT * FROM korubera.learner_memory(1, '理科', current_date)",
+      "SELECT * FROM korubera.arranged_answers(1, 'a', 'b', 'c')",
+  };
+  for (const QString& login : {learner_, learner2_, nobody_}) {
+    PgConnection connection(login);
+    for (const char* sql : refused) {
+      SCOPED_TRACE(sql);
+      try {
+        connection.exec(sql);
+        ADD_FAILURE() << "allowed";
+      } catch (const ServerError& error) {
+        EXPECT_EQ(error.sqlState(), QStringLiteral("42501"));
+      }
+    }
+  }
+  PgConnection teacher(teacher_);
+  EXPECT_EQ(teacher.exec(refused[0]).rows(), 1);
+}
+
+// One rule puts a question's texts on the buttons: the right answer on the
+// button drawn, then the first and second wrong answers in cyclic order.
+// Quizzes and reviews alike are arranged by it.
+TEST_F(ReviewServer, QuizzesAndReviewsArrangeTheButtonsByOneRule) {
+  PgConnection admin(admin_);
+  // Which of (right, first wrong, second wrong) each button shows.
+  const struct {
+    int pos;
+    std::array<int, 3> buttons;
+  } arrangements[] = {{1, {0, 1, 2}}, {2, {2, 0, 1}}, {3, {1, 2, 0}}};
+  const auto arranged = [](const std::array<int, 3>& buttons, const QStringList& texts) {
+    return QStringList{texts[buttons[0]], texts[buttons[1]], texts[buttons[2]]};
+  };
+  const QStringList texts{QStringLiteral("正"), QStringLiteral("誤1"), QStringLiteral("誤2")};
+  for (const auto& a : arrangements) {
+    SCOPED_TRACE(a.pos);
+    const PgResult row = admin.exec(
+        "SELECT button1, button2, button3 FROM korubera.arranged_answers($1, '正', '誤1', '誤2')",
+        {pgInt(a.pos)});
+    EXPECT_EQ((QStringList{row.text(0, 0), row.text(0, 1), row.text(0, 2)}),
+              arranged(a.buttons, texts));
+  }
+
+  ClassroomClient learner(learner_);
+  learner.startQuiz(user, kBook);
+  for (qint64 question = 1; question <= 40; ++question)
+    keepAnswer(admin, other, question, QDateTime::currentDateTime().addDays(-30), false);
+  ASSERT_TRUE(ClassroomClient(learner2_).startReview(other, kBook, 40));
+  const PgResult shown = admin.exec(
+      "SELECT z.kind, qq.answer_pos, qq.button1, qq.button2, qq.button3,"
+      "       q.correct, q.mistake1, q.mistake2"
+      " FROM korubera.quiz_questions qq JOIN korubera.quizzes z ON z.quiz_id = qq.quiz_id"
+      " JOIN korubera.books b ON b.book_name = z.book_name"
+      " JOIN korubera.questions q ON q.book_id = b.book_id AND q.question_id = qq.question_id"
+      " WHERE qq.question <> '問'");  // not the kept answers' own quizzes
+  ASSERT_EQ(shown.rows(), 80);
+  QSet<int> positions;
+  for (int row = 0; row < shown.rows(); ++row) {
+    SCOPED_TRACE(row);
+    const int pos = int(shown.toInt(row, 1));
+    ASSERT_TRUE(pos >= 1 && pos <= 3);
+    positions.insert(pos);
+    EXPECT_EQ((QStringList{shown.text(row, 2), shown.text(row, 3), shown.text(row, 4)}),
+              arranged(arrangements[pos - 1].buttons,
+                       {shown.text(row, 5), shown.text(row, 6), shown.text(row, 7)}));
+  }
+  EXPECT_EQ(positions.size(), 3) << "every arrangement drawn among 80 questions";
+}

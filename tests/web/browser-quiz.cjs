@@ -8,7 +8,8 @@
 // and leaves screenshots of a question page and of a verdict page at a
 // phone's width (390 x 844) and on a PC screen (1280 x 800) in SHOT_FOLDER.
 // Last, a name with questions of "理科" due is offered 今日の復習, takes it
-// and goes on from its end to the quiz.
+// and goes on from its end to the quiz, leaving screenshots of the offer and
+// of the end at the same two sizes.
 // The "review" step, run with the same profile after the teacher has closed
 // that test, logs in with the test's name and finds the test's review first.
 //   node browser-quiz.cjs BASE_URL NPM_FOLDER CHROMIUM USER_DATA_DIR quiz|review [SHOT_FOLDER]
@@ -137,6 +138,7 @@ async function daily(browser) {
   let shown = await text(page);
   if (!shown.includes("今日復習すると良い問題が 3 問あります")) problems.push(`daily: no offer: ${shown}`);
   await audit(page, "daily", true);
+  await screenshots(page, "daily-offer", { width: 360, height: 740 });
   await act(page, () => page.click("button[name='take'][value='1']"));
   for (let step = 0; step < 20; ++step) {
     shown = await text(page);
@@ -147,6 +149,7 @@ async function daily(browser) {
     else break;
   }
   if (!shown.includes("今日の復習は終わりです")) problems.push(`daily: the review did not end: ${shown}`);
+  await screenshots(page, "daily-end", { width: 360, height: 740 });
   await act(page, () => page.click("button.next"));
   if (!(await page.$("button.answer"))) problems.push(`daily: "問題集を始める" did not start the quiz`);
   await page.close();
