@@ -10,17 +10,23 @@
 //      one-second slot, so the whole class finishes within the same second.
 //   C  1,000 learners over one minute: one starts every 60 ms and answers
 //      its 50 questions as fast as it can.
+//   R  the same 1,000 learners over one minute as a class reads: each
+//      answer at a random moment of its 3-second slot, so that every
+//      learner is connected at once for two and a half minutes.
 //
-// Each server class runs twice: with every commit flushing the WAL on its
-// own, and with group commit (commit_delay of half a flush), beside the
-// floor under both: the disk's own flush time in the cluster's folder,
-// measured before and after the classes (and by pg_test_fsync).
+// The server runs with max_connections 1,100, as the README advises for a
+// class of 1,000 PCs. Each server class but R runs twice: with every
+// commit flushing the WAL on its own, and with group commit (commit_delay
+// of half a flush), beside the floor under both: the disk's own flush time
+// in the cluster's folder, measured before and after the classes (and by
+// pg_test_fsync).
 //
 // It starts a PostgreSQL cluster of its own (tests/server/pg_cluster.sh) in
 // a temporary folder on the loopback and removes it at the end.
 //
 // Usage: korubera_classroom_bench [--quick] [--no-sync]
-//   --quick    B with 200 ms slots, C with 200 learners over 12 s
+//   --quick    B with 200 ms slots, C with 200 learners over 12 s, R with
+//              200 learners over 12 s and 1-second slots
 //   --no-sync  the server does not sync its writes to disk (fsync=off), to
 //              tell the disk's share of a round trip from the rest
 
@@ -143,8 +149,10 @@ int main(int argc, char** argv) {
   const int bigClass = quick ? 200 : 1000;
   const auto bigSpan = std::chrono::milliseconds(quick ? 12000 : 60000);
   const auto spreadSlot = std::chrono::milliseconds(quick ? 200 : 1000);
+  const auto readingSlot = std::chrono::milliseconds(quick ? 1000 : 3000);
 
-  const Cluster cluster(sync);
+  // A connection for every PC of the big class, the teacher's and the set-up's.
+  const Cluster cluster(sync, 1100);
   if (!cluster.started()) return 1;
   const auto connection = [&](const QString& database, const QString& user) {
     return cluster.connection(database, user);
@@ -165,9 +173,9 @@ int main(int argc, char** argv) {
     // sees others open waits a moment so that one flush serves them all.
     const auto serverClass = [&](const char* label, const QString& database, int learners,
                                  std::chrono::milliseconds startEvery,
-                                 std::chrono::milliseconds slot, bool spread) {
+                                 std::chrono::milliseconds slot, bool spread, int runs = 2) {
       Summary summaries[2];
-      for (int grouped = 0; grouped < 2; ++grouped) {
+      for (int grouped = 0; grouped < runs; ++grouped) {
         const QString name = database + (grouped ? QStringLiteral("_grouped") : QString());
         cluster.setCommitDelay(grouped ? delayUs : 0);
         cluster.prepare(name);
@@ -183,7 +191,7 @@ int main(int argc, char** argv) {
         ok = checkServer(admin, learners) && ok && summaries[grouped].failures == 0;
       }
       cluster.setCommitDelay(0);
-      for (int grouped = 0; grouped < 2; ++grouped)
+      for (int grouped = 0; grouped < runs; ++grouped)
         std::printf("answer p99 / flush p99 %s: %.2f\n",
                     grouped ? "with group commit" : "flushing alone   ",
                     summaries[grouped].answerP99 / floor.p99Ms);
@@ -215,6 +223,13 @@ int main(int argc, char** argv) {
                 static_cast<long long>(every.count()));
     serverClass("server", QStringLiteral("bench_c"), bigClass, every, {}, false);
     localClass("local data folder", bigClass, every, {}, false);
+
+    std::printf(
+        "\n== R: %d learners over %lld s, one starting every %lld ms, one answer per"
+        " %lld ms slot each\n",
+        bigClass, static_cast<long long>(bigSpan.count() / 1000),
+        static_cast<long long>(every.count()), static_cast<long long>(readingSlot.count()));
+    serverClass("server", QStringLiteral("bench_r"), bigClass, every, readingSlot, true, 1);
 
     std::printf("\n== the disk's own flush again, after the classes\n");
     FlushFloor::measure(cluster.folder(), quick ? 2 : 5);

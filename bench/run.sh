@@ -89,7 +89,7 @@ uptime
 "$bin/korubera_web_front_bench" || echo "korubera_web_front_bench: a request failed (see above)"
 echo
 # A class on the classroom server beside the disk's own flush time, with and
-# without group commit (about eight minutes; no display needed).
+# without group commit (about twelve minutes; no display needed).
 echo "== classroom server"
 uptime
 "$bin/korubera_classroom_bench" || echo "korubera_classroom_bench: a check failed (see above)"

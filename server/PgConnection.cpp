@@ -6,6 +6,10 @@
 #include <cerrno>
 
 #include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <thread>
 #include <vector>
 
 #include "ServerError.h"
@@ -108,6 +112,33 @@ QString limitText(const QByteArray& name) {
   return QString::fromUtf8(name);
 }
 
+// A connection start refused for want of a free slot (max_connections or
+// the login's own limit: 53300) or by a server starting up (57P03) waits its
+// turn: the first pause, the longest, each about doubling the one before.
+const QSet<QString> kWaitForTurn = {QStringLiteral("53300"), QStringLiteral("57P03")};
+constexpr std::chrono::milliseconds kFirstTurnPause{500};
+constexpr std::chrono::milliseconds kLastTurnPause{4000};
+
+struct StartRefusal {
+  QString detail;  // as libpq words it by default
+  QString sqlState;
+};
+
+// A failed start's message, made verbose only to learn the server's code
+// ("…FATAL:  53300: sorry, too many clients already" and a last line naming
+// the server's source, "LOCATION:  InitProcess, proc.c:359"): the code is
+// taken out and the source line dropped, leaving the default wording.
+StartRefusal startRefusal(QString message) {
+  static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+  static const QRegularExpression source(QStringLiteral("\\n[^\\n]*:  [^\\n]*, [^\\n]*\\.c:\\d+$"));
+  const QRegularExpressionMatch found = code.match(message);
+  if (!found.hasMatch()) return {message, {}};
+  const QString state = found.captured(1);
+  message.remove(found.capturedStart(1), found.capturedLength(1) + 2);
+  message.remove(source);
+  return {message, state};
+}
+
 }  // namespace
 
 PgValue pgText(const QString& text) { return text.toUtf8(); }
@@ -153,7 +184,7 @@ void checkConnectionString(const QString& connectionString) {
                                      "(~/.pgpass) に置いてください"));
 }
 
-PgConnection::PgConnection(const QString& connectionString) {
+PgConnection::PgConnection(const QString& connectionString, std::chrono::milliseconds turnWait) {
   checkConnectionString(connectionString);
   const QByteArray ownTimeout = optionValue(parseConninfo(connectionString), "connect_timeout");
   // libpq treats a timeout below 2 seconds as 2.
@@ -166,14 +197,37 @@ PgConnection::PgConnection(const QString& connectionString) {
                             nullptr};
   const char* values[] = {timeout.constData(), "korubera", expanded.constData(), "UTF8", nullptr};
 
+  const Clock::time_point turnEnd = Clock::now() + turnWait;
+  std::chrono::milliseconds pause = kFirstTurnPause;
+  for (;;) {
+    try {
+      start(keywords, values, seconds);
+      return;
+    } catch (const ServerError& error) {
+      // Each refused try costs the server a process start, so the PCs of a
+      // class that found it full come back spread out and ever less often.
+      const auto waited = pause / 2 + std::chrono::milliseconds(QRandomGenerator::global()->bounded(
+                                          static_cast<int>(pause.count() / 2) + 1));
+      if (!kWaitForTurn.contains(error.sqlState()) || Clock::now() + waited > turnEnd) throw;
+      std::this_thread::sleep_for(waited);
+      pause = std::min(pause * 2, kLastTurnPause);
+    }
+  }
+}
+
+void PgConnection::start(const char* const* keywords, const char* const* values, int seconds) {
   // Connecting step by step, so that the time-out covers every step and the
   // failure can be told apart: no server reached, or a server that refused
   // the login.
   conn_ = PQconnectStartParams(keywords, values, 1);
   if (!conn_) throw ServerError(ServerCause::Server, QStringLiteral("メモリが足りません"));
+  // The server's refusal then carries its SQLSTATE, which tells a full
+  // server from a refused login.
+  PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
   // Once the login has gone out, a failure is the server's refusal (role,
-  // password, pg_hba.conf, database); before it, no server was reached.
+  // password, pg_hba.conf, database, no free slot); before it, no server was
+  // reached.
   bool loginSent = false;
   PostgresPollingStatusType polling =
       PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
@@ -199,11 +253,13 @@ PgConnection::PgConnection(const QString& connectionString) {
         break;
     }
   }
+  PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
   if (polling == PGRES_POLLING_FAILED) {
-    const QString detail = libpqMessage(conn_);
+    const StartRefusal refusal = startRefusal(libpqMessage(conn_));
     const bool refused = loginSent || PQconnectionNeedsPassword(conn_);
     PQfinish(std::exchange(conn_, nullptr));
-    throw ServerError(refused ? ServerCause::LoginRefused : ServerCause::Unreachable, detail);
+    throw ServerError(refused ? ServerCause::LoginRefused : ServerCause::Unreachable,
+                      refusal.detail, refusal.sqlState);
   }
 }
 

@@ -55,7 +55,12 @@ struct PgNotification {
 // The connection string is libpq's own (keywords or a postgresql:// URI). It
 // may not hold a password: libpq's password file, service file or client
 // certificates supply those. When it sets no connect_timeout, a few seconds
-// are used, so an unreachable server is reported quickly. Every call waits
+// are used, so an unreachable server is reported quickly. A server that
+// answers that it has no free connection slot (max_connections, or the
+// login's own connection limit) or is starting up is asked again, after
+// growing pauses, until the connection's turn comes or the turn wait ends;
+// each try is bounded by the connect time-out, and a server that does not
+// answer in time is not tried again. Every call waits
 // at most replyTimeout() for the server's reply; after that, or when the
 // connection breaks, the connection is closed and ServerCause::ConnectionLost
 // is thrown. Every failure throws ServerError.
@@ -63,8 +68,11 @@ class PgConnection {
  public:
   static constexpr int kDefaultConnectSeconds = 5;
   static constexpr std::chrono::milliseconds kDefaultReplyTimeout{15000};
+  // How long, in all, a connection start waits its turn at a full server.
+  static constexpr std::chrono::milliseconds kDefaultTurnWait{30000};
 
-  explicit PgConnection(const QString& connectionString);
+  explicit PgConnection(const QString& connectionString,
+                        std::chrono::milliseconds turnWait = kDefaultTurnWait);
   ~PgConnection();
   PgConnection(PgConnection&&) noexcept;
   PgConnection& operator=(PgConnection&&) noexcept;
@@ -114,6 +122,10 @@ class PgConnection {
   void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
 
  private:
+  // One try to connect with libpq's `keywords` and `values`, each step within
+  // `seconds`; throws the ServerError of a failure, with the server's
+  // SQLSTATE when it refused.
+  void start(const char* const* keywords, const char* const* values, int seconds);
   PgResult collectResult();
   // Takes the reply of the follow-up execThen() left on the way, so that
   // the next statement's reply is its own.

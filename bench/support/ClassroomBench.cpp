@@ -66,7 +66,9 @@ void serverLearner(const QString& connection, const QString& name, const Schedul
   figures.entered();
   QRandomGenerator random(QRandomGenerator::global()->generate());
   try {
+    const auto connecting = Clock::now();
     ClassroomClient client(connection);
+    figures.connect.add(msSince(connecting));
     const QuizStart quiz = client.startQuiz(client.registerUser(name), kBook);
     for (int step = 0; step < kQuestions; ++step) {
       std::this_thread::sleep_until(schedule.at(step, random));
@@ -127,6 +129,10 @@ Summary runClass(const char* label, Learner learner, const QString& target, cons
       figures.answer.count(), "", figures.later.percentile(0.5), figures.later.percentile(0.99), "",
       figures.finish.percentile(0.5), figures.finish.percentile(0.99),
       figures.finish.count() / finishSpan, figures.mostRunning.load(), summary.failures);
+  if (figures.connect.count() > 0)
+    std::printf("%-20s connection start  median %7.3f ms  p99 %7.3f ms  max %8.3f ms\n", "",
+                figures.connect.percentile(0.5), figures.connect.percentile(0.99),
+                figures.connect.percentile(1.0));
   std::fflush(stdout);
   return summary;
 }

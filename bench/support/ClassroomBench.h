@@ -48,9 +48,10 @@ struct Schedule {
 };
 
 struct Figures {
-  Samples answer;  // a round trip of one answer
-  Samples later;   // the same without each learner's first answer
-  Samples finish;  // storing the result
+  Samples answer;   // a round trip of one answer
+  Samples later;    // the same without each learner's first answer
+  Samples finish;   // storing the result
+  Samples connect;  // a learner's connection start, from the call to a usable connection
   std::atomic<int> failures{0};
   std::atomic<int> running{0};
   std::atomic<int> mostRunning{0};

@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <memory>
+#include <thread>
 
 #include "ClassroomClient.h"
 #include "PgConnection.h"
@@ -224,6 +226,75 @@ TEST_F(ServerLogin, PasswordComesFromThePasswordFile) {
   writePasswordFile(QStringLiteral("lab-secret"));
   EXPECT_EQ(ClassroomClient(connection).listBooks().size(), 0);
   qunsetenv("PGPASSFILE");
+}
+
+// A login allowed one connection at a time stands for a full server: both
+// refuse a start with the same code (53300).
+QString soloLogin(PgConnection& admin, const QString& database) {
+  const QString login = QStringLiteral("solo_") + database.mid(QStringLiteral("korubera_").size());
+  admin.exec(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 1 IN ROLE korubera_learner")
+                 .arg(login)
+                 .toUtf8()
+                 .constData());
+  return TestCluster::connection(database, login);
+}
+
+// A start refused for want of a free slot waits its turn: it gets in once
+// the connection that held the slot closes.
+TEST_F(ServerLogin, AConnectionStartWaitsItsTurnUntilASlotFrees) {
+  PgConnection admin(admin_);
+  const QString solo = soloLogin(admin, database_);
+  auto holder = std::make_unique<PgConnection>(solo);
+  QElapsedTimer timer;
+  timer.start();
+  std::jthread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    holder.reset();
+  });
+  PgConnection waiting(solo, std::chrono::seconds(20));
+  releaser.join();
+  EXPECT_GE(timer.elapsed(), 1400);
+  EXPECT_EQ(waiting.exec("SELECT 7").toInt(0, 0), 7);
+}
+
+// How long a refused start waits, by why it was refused: only a full server
+// is asked again, within the turn wait; the server's wording stays as libpq
+// gives it by default, without the code and the server's source line.
+TEST_F(ServerLogin, OnlyAFullServerIsAskedAgainWithinTheTurnWait) {
+  PgConnection admin(admin_);
+  const QString solo = soloLogin(admin, database_);
+  const PgConnection holder(solo);
+  const struct {
+    const char* what;
+    QString connection;
+    qint64 turnWaitMs;
+    const char* sqlState;
+    qint64 fromMs;
+    qint64 beforeMs;
+  } cases[] = {
+      {"a full login, refused after its turn wait", solo, 2500, "53300", 1200, 2500 + 5000},
+      {"an unknown login, refused at once",
+       TestCluster::connection(database_, QStringLiteral("no_such_login")), 20000, "28000", 0,
+       3000},
+      {"an unknown database, refused at once",
+       TestCluster::connection(QStringLiteral("no_such_database")), 20000, "3D000", 0, 3000},
+  };
+  for (const auto& c : cases) {
+    QElapsedTimer timer;
+    timer.start();
+    try {
+      PgConnection refused(c.connection, std::chrono::milliseconds(c.turnWaitMs));
+      ADD_FAILURE() << c.what << ": connected";
+    } catch (const ServerError& error) {
+      EXPECT_EQ(error.serverCause(), ServerCause::LoginRefused) << c.what;
+      EXPECT_EQ(error.sqlState(), QString::fromLatin1(c.sqlState)) << c.what;
+      EXPECT_FALSE(error.message().contains(QLatin1String(c.sqlState))) << c.what;
+      EXPECT_FALSE(error.message().contains(QStringLiteral(".c:"))) << c.what;
+      EXPECT_TRUE(error.message().contains(QStringLiteral("FATAL:  "))) << c.what;
+    }
+    EXPECT_GE(timer.elapsed(), c.fromMs) << c.what;
+    EXPECT_LT(timer.elapsed(), c.beforeMs) << c.what;
+  }
 }
 
 TEST_F(ServerLogin, ConnectionStringKeepsItsOwnSettings) {
