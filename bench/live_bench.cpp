@@ -17,7 +17,8 @@
 // with the listener open on this program's event loop while the learners'
 // threads answer (what reading costs on top). For the listener it also
 // prints how often it read and the processor time it and its server
-// process took.
+// process took; for each run, how many announcements the server sent and
+// what the learners' server processes waited for.
 //
 // Usage: korubera_live_bench [--quick] [--no-sync]
 //   --quick    C with 200 learners over 12 s
@@ -31,6 +32,8 @@
 #include <QFile>
 #include <QHash>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -104,6 +107,75 @@ double processCpu(qint64 pid) {
          static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// While a class runs: how many announcements the server sent (heard on a
+// LISTEN of its own), and what the learners' server processes were
+// waiting for, sampled every 25 ms from pg_stat_activity (only those
+// running a statement; "on processor" when waiting for nothing). Where
+// announcing costs shows as "Lock:object" (the database-wide lock a
+// notifying commit takes) and "LWLock:NotifyQueue".
+class ServerSampler {
+ public:
+  ServerSampler(const Cluster& cluster, const QString& database)
+      : connection_(cluster.connection(database, QStringLiteral("postgres"))),
+        begun_(Clock::now()),
+        thread_([this] { run(); }) {}
+  ~ServerSampler() { stop(); }
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+    seconds_ = msSince(begun_) / 1000;
+  }
+
+  void print() const {
+    std::printf(
+        "%-20s server: %d announcements sent (%.1f a second); %lld samples of busy"
+        " learners' processes:",
+        "", notifications_, notifications_ / seconds_, static_cast<long long>(samples_));
+    QList<std::pair<qint64, QString>> ranked;
+    for (auto it = waits_.cbegin(); it != waits_.cend(); ++it)
+      ranked.append({it.value(), it.key()});
+    std::sort(ranked.begin(), ranked.end(), std::greater<>());
+    for (qsizetype i = 0; i < std::min<qsizetype>(ranked.size(), 6); ++i)
+      std::printf(" %s %.1f %%;", qPrintable(ranked[i].second),
+                  samples_ ? 100.0 * ranked[i].first / samples_ : 0.0);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+
+ private:
+  void run() {
+    try {
+      PgConnection connection(connection_);
+      connection.exec("LISTEN korubera_live");
+      while (!stop_) {
+        const PgResult rows = connection.exec(
+            "SELECT coalesce(wait_event_type || ':' || wait_event, 'on processor')"
+            " FROM pg_stat_activity WHERE datname = current_database()"
+            " AND backend_type = 'client backend' AND state = 'active'"
+            " AND usename = 'bench_pc' AND pid <> pg_backend_pid()");
+        for (int row = 0; row < rows.rows(); ++row) ++waits_[rows.text(row, 0)];
+        samples_ += rows.rows();
+        notifications_ += static_cast<int>(connection.takeNotifications().size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      notifications_ += static_cast<int>(connection.takeNotifications().size());
+    } catch (const StoreError& error) {
+      std::fprintf(stderr, "sampler: %s\n", qPrintable(error.message()));
+    }
+  }
+
+  QString connection_;
+  Clock::time_point begun_;
+  std::atomic<bool> stop_{false};
+  QHash<QString, qint64> waits_;
+  qint64 samples_ = 0;
+  int notifications_ = 0;
+  double seconds_ = 0;
+  std::thread thread_;  // last: starts once the rest is set
+};
+
 // Runs the class on its own thread while this thread's event loop serves
 // the listener.
 Summary runWithListener(const char* label, const Cluster& cluster, const QString& database,
@@ -131,6 +203,7 @@ Summary runWithListener(const char* label, const Cluster& cluster, const QString
 
   Summary times;
   std::atomic<bool> done{false};
+  ServerSampler sampler(cluster, database);
   std::thread learnersThread([&] {
     times = runClass(label, serverLearner, cluster.connection(database, QStringLiteral("bench_pc")),
                      QStringLiteral("生徒"), learners, startEvery, slot, false,
@@ -147,6 +220,8 @@ Summary runWithListener(const char* label, const Cluster& cluster, const QString
   check.start(50);
   loop.exec();
   learnersThread.join();
+  sampler.stop();
+  sampler.print();
   // The last answers are given a few seconds to arrive; a learner that
   // failed recorded fewer than all, so the server says how many there are.
   const qint64 recorded = PgConnection(cluster.connection(database, QStringLiteral("postgres")))
@@ -157,9 +232,9 @@ Summary runWithListener(const char* label, const Cluster& cluster, const QString
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   const double seconds = msSince(begun) / 1000;
   std::printf(
-      "%-20s listener: %d readings of announced quizzes (%.1f a second) over %.1f s; processor"
+      "%-20s listener: %d readings of what changed (%.1f a second) over %.1f s; processor"
       " time of its loop %.2f s, of its server process %.2f s (%.1f %% and %.1f %% of one core)\n",
-      "", listener.announcedReadings(), listener.announcedReadings() / seconds, seconds,
+      "", listener.changeReadings(), listener.changeReadings() / seconds, seconds,
       threadCpu() - cpuBefore, processCpu(backend) - backendBefore,
       100 * (threadCpu() - cpuBefore) / seconds,
       100 * (processCpu(backend) - backendBefore) / seconds);
@@ -206,9 +281,12 @@ int main(int argc, char** argv) {
                                     std::chrono::milliseconds slot) {
       cluster.prepare(database);
       PgConnection admin(cluster.connection(database, QStringLiteral("postgres")));
+      ServerSampler sampler(cluster, database);
       const Summary times =
           runClass("no watch", serverLearner, cluster.connection(database, "bench_pc"),
                    QStringLiteral("生徒"), learners, startEvery, slot, false);
+      sampler.stop();
+      sampler.print();
       ok = checkServer(admin, learners) && ok;
       return times;
     };
@@ -222,9 +300,12 @@ int main(int argc, char** argv) {
           .exec("SELECT korubera_api.watch_live($1, gen_random_uuid())", {pgText(kBook)});
       PgConnection admin(cluster.connection(database, QStringLiteral("postgres")));
       admin.exec("UPDATE korubera.live_watches SET until = now() + interval '1 hour'");
+      ServerSampler sampler(cluster, database);
       const Summary times =
           runClass("watched, unread", serverLearner, cluster.connection(database, "bench_pc"),
                    QStringLiteral("生徒"), learners, startEvery, slot, false);
+      sampler.stop();
+      sampler.print();
       ok = checkServer(admin, learners) && ok;
       return times;
     };

@@ -19,18 +19,27 @@ void ClassState::reset(const QList<BookQuestion>& questions, const QList<Quiz>& 
   update(quizzes);
 }
 
-void ClassState::update(const QList<Quiz>& quizzes) {
+bool ClassState::update(const QList<Quiz>& quizzes) {
+  bool news = false;
   for (const Quiz& quiz : quizzes) {
     const auto known = quizzes_.constFind(quiz.quizId);
     if (known == quizzes_.constEnd()) {
       quizzes_.insert(quiz.quizId, quiz);
+      news = true;
       continue;
     }
     Quiz merged = quiz;
     merged.answers = known->answers;
     merged.answers.insert(quiz.answers);
+    news = news || merged.answers.size() > known->answers.size() || merged.rate != known->rate;
     quizzes_.insert(quiz.quizId, merged);
   }
+  return news;
+}
+
+bool ClassState::finished(qint64 quizId) const {
+  const auto known = quizzes_.constFind(quizId);
+  return known != quizzes_.constEnd() && known->rate.has_value();
 }
 
 int ClassState::lastPlace(qint64 quizId) const {

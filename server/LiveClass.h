@@ -73,11 +73,14 @@ class ClassState {
  public:
   // Starts again from a full reading.
   void reset(const QList<BookQuestion>& questions, const QList<Quiz>& quizzes);
-  // Takes in quizzes read again after an announcement: their own columns
-  // replace what was known, their answers are added to those known.
-  void update(const QList<Quiz>& quizzes);
+  // Takes in quizzes read again: their own columns replace what was known,
+  // their answers are added to those known. True when anything was new (a
+  // quiz, an answer or a result).
+  bool update(const QList<Quiz>& quizzes);
   // The last place known of the quiz's answers; 0 when none is.
   int lastPlace(qint64 quizId) const;
+  // A finished quiz has all its answers and its result: it changes no more.
+  bool finished(qint64 quizId) const;
 
   // By name; `now` and the quizzes' times in the same clock.
   QList<LearnerRow> learners(const QDateTime& now, int idleSeconds) const;

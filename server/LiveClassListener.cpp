@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <QStringList>
-#include <optional>
 #include <utility>
 
 #include "PgConnection.h"
@@ -43,20 +42,23 @@ QList<BookQuestion> readBook(PgConnection& connection, const QString& bookName) 
   return questions;
 }
 
-// The quizzes of the book started since `since` (or only those of `only`),
-// each with its answers after the last place `known` holds of it: all of
-// its answers when there is no `known` state or it holds none of the quiz.
-// One query: a quiz comes with its answers, so none is missed or read
-// without its quiz, and one reading costs one round trip.
+// The quizzes of the book started since `since`, each with its answers
+// after the last place `known` holds of it: all of its answers when there
+// is no `known` state or it holds none of the quiz. A quiz `known` holds as
+// finished is left out: it changes no more. One query: a quiz comes with its
+// answers, so none is missed or read without its quiz, and one reading
+// costs one round trip.
 QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const QDateTime& since,
-                        const ClassState* known = nullptr,
-                        const std::optional<QSet<qint64>>& only = std::nullopt) {
-  QList<qint64> knownIds, knownPlaces;
+                        const ClassState* known = nullptr) {
+  QList<qint64> finishedIds, knownIds, knownPlaces;
   if (known) {
-    const QList<qint64> ids = only ? only->values() : known->quizzes().keys();
-    for (const qint64 id : ids) {
-      knownIds.append(id);
-      knownPlaces.append(known->lastPlace(id));
+    for (auto quiz = known->quizzes().cbegin(); quiz != known->quizzes().cend(); ++quiz) {
+      if (known->finished(quiz.key())) {
+        finishedIds.append(quiz.key());
+      } else {
+        knownIds.append(quiz.key());
+        knownPlaces.append(known->lastPlace(quiz.key()));
+      }
     }
   }
   const PgResult rows = connection.exec(
@@ -68,10 +70,9 @@ QList<Quiz> readQuizzes(PgConnection& connection, const QString& bookName, const
       " LEFT JOIN korubera_report.\"LiveAnswers\" a"
       "   ON a.\"QuizID\" = q.\"QuizID\" AND a.\"Place\" > coalesce(k.place, 0)"
       " WHERE q.\"BookName\" = $1 AND q.\"Started\" >= to_timestamp($2::bigint / 1000.0)"
-      " AND ($3::bigint[] IS NULL OR q.\"QuizID\" = ANY($3::bigint[]))",
-      {pgText(bookName), pgInt(since.toMSecsSinceEpoch()),
-       only ? numberArray(only->values()) : PgValue(), numberArray(knownIds),
-       numberArray(knownPlaces)});
+      " AND q.\"QuizID\" <> ALL($3::bigint[])",
+      {pgText(bookName), pgInt(since.toMSecsSinceEpoch()), numberArray(finishedIds),
+       numberArray(knownIds), numberArray(knownPlaces)});
   QHash<qint64, Quiz> quizzes;
   for (int row = 0; row < rows.rows(); ++row) {
     const qint64 quizId = rows.toInt(row, 0);
@@ -106,7 +107,7 @@ LiveClassListener::LiveClassListener(QString connectionString, QString bookName,
   connect(&watch_, &QTimer::timeout, this, &LiveClassListener::renewWatch);
   gather_.setSingleShot(true);
   gather_.setInterval(kGatherInterval);
-  connect(&gather_, &QTimer::timeout, this, &LiveClassListener::readAnnounced);
+  connect(&gather_, &QTimer::timeout, this, &LiveClassListener::readChanges);
 }
 
 LiveClassListener::~LiveClassListener() {
@@ -175,27 +176,32 @@ void LiveClassListener::takeAnnouncements() {
     for (const PgNotification& note : connection_->takeNotifications()) {
       if (note.channel != QLatin1String(kChannel)) continue;
       const QJsonObject payload = QJsonDocument::fromJson(note.payload.toUtf8()).object();
-      if (payload.value(QLatin1String("book")).toString() == bookName_)
-        announced_.insert(payload.value(QLatin1String("quiz")).toInteger());
+      if (payload.value(QLatin1String("book")).toString() == bookName_) announced_ = true;
     }
   } catch (const ServerError& error) {
     drop(error.message());
     return;
   }
-  if (!announced_.isEmpty() && !gather_.isActive()) gather_.start();
+  if (announced_ && !gather_.isActive()) gather_.start();
 }
 
-void LiveClassListener::readAnnounced() {
-  if (!connection_ || announced_.isEmpty()) return;
+void LiveClassListener::readChanges() {
+  if (!connection_) return;
+  const bool prompted = std::exchange(announced_, false);
+  bool news = false;
   try {
-    const QSet<qint64> quizzes = std::exchange(announced_, {});
-    state_.update(readQuizzes(*connection_, bookName_, since_, &state_, quizzes));
-    ++announcedReadings_;
+    news = state_.update(readQuizzes(*connection_, bookName_, since_, &state_));
+    ++changeReadings_;
   } catch (const ServerError& error) {
     drop(error.message());
     return;
   }
-  emit changed();
+  if (news) emit changed();
+  // An answer recorded within 100 ms after an announcement was left to it
+  // and may have committed after this reading began: the next reading,
+  // later than those 100 ms, brings it. While the class keeps answering,
+  // the listener thus reads once a gathering interval.
+  if (prompted || news) gather_.start();
   // What was announced during the reading is waiting in libpq, and the
   // socket will not tell of it again.
   takeAnnouncements();
@@ -209,8 +215,7 @@ void LiveClassListener::renewWatch() {
     // What changed without an announcement (a client that stopped between
     // recording an answer and announcing it) is read here; what is known
     // already is not read again.
-    state_.update(readQuizzes(*connection_, bookName_, since_, &state_));
-    emit changed();
+    if (state_.update(readQuizzes(*connection_, bookName_, since_, &state_))) emit changed();
   } catch (const ServerError& error) {
     drop(error.message());
     return;
@@ -229,7 +234,7 @@ void LiveClassListener::drop(const QString& cause) {
   watch_.stop();
   // The full reading after the reconnection brings what they announced.
   gather_.stop();
-  announced_.clear();
+  announced_ = false;
   problem_ = cause;
   emit connectionChanged();
   retry_.start(retryInterval_);

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
@@ -16,12 +15,16 @@ class QSocketNotifier;
 
 // Keeps a Live::ClassState of one published book up to date without asking
 // the server again and again: it LISTENs on korubera_live (see
-// server/sql/005_live.sql and 007_announce.sql), and when a learner's
-// client announces that a quiz of the book changed, reads that quiz again
-// through the teacher's views. A class answering together announces
-// hundreds of answers a second, so announcements are gathered: the first
-// one waits gatherInterval() for those that follow, and one reading takes
-// in every quiz announced meanwhile.
+// server/sql/005_live.sql, 007_announce.sql and 009_announce_rarely.sql),
+// and when a learner's client announces that a quiz of the book changed,
+// reads every quiz of the book that may have changed through the teacher's
+// views. The server announces a book at most every 100 ms, leaving out the
+// answers recorded meanwhile, so the listener never reads only the quiz
+// announced. Announcements are gathered: the first one waits
+// gatherInterval() for those that follow, one reading takes in everything
+// new, and a reading prompted by an announcement or that found something
+// new is followed by one more a gathering interval later, which brings the
+// answers left unannounced.
 //
 // When the connection breaks, connected() turns false with the cause in
 // problem(), and it connects again every retryInterval(); once back, it
@@ -50,15 +53,18 @@ class LiveClassListener : public QObject {
   // How many times the whole state was read (at the start and after each
   // reconnection).
   int fullReadings() const { return fullReadings_; }
-  // How many times announced quizzes were read.
-  int announcedReadings() const { return announcedReadings_; }
+  // How many times what changed was read after announcements (the
+  // following readings included).
+  int changeReadings() const { return changeReadings_; }
 
   std::chrono::milliseconds retryInterval() const { return retryInterval_; }
   void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
   // How often the watch is renewed and what changed unannounced is read.
   std::chrono::milliseconds renewalInterval() const { return renewalInterval_; }
   void setRenewalInterval(std::chrono::milliseconds interval) { renewalInterval_ = interval; }
-  // How long the first announcement waits for others before they are read.
+  // How long the first announcement waits for others before they are
+  // read, and the wait before a following reading. Not below the server's
+  // 100 ms between announcements of a book.
   std::chrono::milliseconds gatherInterval() const;
   void setGatherInterval(std::chrono::milliseconds interval);
 
@@ -70,9 +76,9 @@ class LiveClassListener : public QObject {
 
  private:
   void connectAndRead();
-  // Keeps what was announced; the first announcement starts the wait.
+  // Notes an announcement of the book; the first one starts the wait.
   void takeAnnouncements();
-  void readAnnounced();
+  void readChanges();
   void drop(const QString& cause);
   void renewWatch();
 
@@ -85,8 +91,8 @@ class LiveClassListener : public QObject {
   QString problem_;
   qint64 clockOffsetMs_ = 0;  // the server's clock minus ours
   int fullReadings_ = 0;
-  int announcedReadings_ = 0;
-  QSet<qint64> announced_;  // quizzes announced and not read yet
+  int changeReadings_ = 0;
+  bool announced_ = false;  // an announcement not read yet
   QTimer gather_;
   std::chrono::milliseconds retryInterval_{1000};
   QTimer retry_;

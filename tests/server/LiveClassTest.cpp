@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -57,13 +59,17 @@ TEST_F(LiveClassTest, ALearnerHearsOnlyWhichBookAndQuizChangedAndCannotReadTheVi
   hanako.answer("誤2");
   hanako.client.finish(hanako.quiz.token);
 
+  // The start, three answers and the finish were announced, those close
+  // together once.
   QList<PgNotification> heard;
-  for (int i = 0; i < 250 && heard.size() < 5; ++i) {
+  for (int i = 0; i < 250 && heard.isEmpty(); ++i) {
     heard += eavesdropper.takeNotifications();
     QThread::msleep(20);
   }
-  // The start, three answers and the finish, each in its own transaction.
-  ASSERT_EQ(heard.size(), 5);
+  QThread::msleep(200);
+  heard += eavesdropper.takeNotifications();
+  ASSERT_GE(heard.size(), 1);
+  ASSERT_LE(heard.size(), 5);
   const qint64 quizId = serverCount("SELECT quiz_id FROM korubera.quizzes");
   for (const PgNotification& note : heard) {
     EXPECT_EQ(note.channel, QStringLiteral("korubera_live"));
@@ -85,9 +91,21 @@ TEST_F(LiveClassTest, ALearnerHearsOnlyWhichBookAndQuizChangedAndCannotReadTheVi
       EXPECT_EQ(error.serverCause(), ServerCause::PermissionDenied) << sql;
     }
   }
-  // Nor the tables behind them.
+  // Nor the tables behind them, nor when the book was last announced.
   for (const char* sql : {"SELECT * FROM korubera.answers", "SELECT * FROM korubera.results"})
     EXPECT_THROW(eavesdropper.exec(sql), ServerError) << sql;
+  for (const char* sql :
+       {"SELECT * FROM korubera.live_announcements",
+        "INSERT INTO korubera.live_announcements VALUES ('理科', now() + interval '1 day')",
+        "UPDATE korubera.live_announcements SET announced_at = now() + interval '1 day'",
+        "DELETE FROM korubera.live_announcements"}) {
+    try {
+      eavesdropper.exec(sql);
+      ADD_FAILURE() << "a learner ran " << sql;
+    } catch (const ServerError& error) {
+      EXPECT_EQ(error.serverCause(), ServerCause::PermissionDenied) << sql;
+    }
+  }
 }
 
 // Announcing makes the database commit one transaction at a time, so a book
@@ -120,7 +138,10 @@ TEST_F(LiveClassTest, OnlyAWatchedBookIsAnnouncedAndOnlyATeacherWatches) {
   PgConnection teacher(teacher_);
   teacher.exec("SELECT korubera_api.watch_live($1, '6f1d2c3b-0000-4000-8000-000000000001')",
                {pgText(kBook)});
-  EXPECT_EQ(heardWhileAnswering(), 2);  // the start and the answer
+  // The start and the answer, once when they came within 100 ms.
+  const int heard = heardWhileAnswering();
+  EXPECT_GE(heard, 1);
+  EXPECT_LE(heard, 2);
 
   PgConnection(admin_).exec("UPDATE korubera.live_watches SET until = now() - interval '1 second'");
   EXPECT_EQ(heardWhileAnswering(), 0);
@@ -315,7 +336,7 @@ TEST_F(LiveClassTest, AnswersAnnouncedTogetherAreReadTogetherAndEachOnce) {
 
   // Answers come one after another while the listener's loop runs, as from
   // a class; without gathering each would be a reading of its own.
-  const int readingsBefore = listener.announcedReadings();
+  const int readingsBefore = listener.changeReadings();
   QElapsedTimer burst;
   burst.start();
   for (int place = 0; place < 3; ++place)
@@ -331,7 +352,7 @@ TEST_F(LiveClassTest, AnswersAnnouncedTogetherAreReadTogetherAndEachOnce) {
             }),
             0);
   const qint64 elapsed = burst.elapsed();
-  const int readings = listener.announcedReadings() - readingsBefore;
+  const int readings = listener.changeReadings() - readingsBefore;
   // 12 answers and 4 finishes were announced; a timer may fire a little early.
   EXPECT_LE(readings, elapsed / (gather.count() * 9 / 10) + 1) << elapsed << " ms";
   EXPECT_LT(readings, 16);
@@ -380,6 +401,136 @@ TEST_F(LiveClassTest, QuizzesOfOtherBooksOrStartedBeforeTheStartTimeAreLeftOut) 
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].userName, QStringLiteral("遅い人"));
   EXPECT_EQ(listener.state().answerCount(), 1);
+}
+
+// Learners answering at the same moment on their own connections: the
+// server announces the book at most every 100 ms, yet the listener shows
+// every answer and finish once, soon after the last.
+TEST_F(LiveClassTest, ABurstOfAnswersIsAnnouncedRarelyAndEachAnswerIsShownOnce) {
+  ClassroomClient(teacher_).publishBook(QStringLiteral("数学"), liveBook(5));
+  const QString book = QStringLiteral("数学");
+  LiveClassListener listener(teacher_, book, QDateTime::currentDateTime().addSecs(-5));
+  listener.start();
+  ASSERT_TRUE(listener.connected()) << listener.problem().toStdString();
+  PgConnection eavesdropper(teacher_);
+  eavesdropper.exec("LISTEN korubera_live");
+
+  // Learner i answers question q right when (i + q) is even.
+  constexpr int kLearners = 6;
+  constexpr int kQuestions = 5;
+  QElapsedTimer burst;
+  burst.start();
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (int i = 0; i < kLearners; ++i)
+    threads.emplace_back([&, i] {
+      try {
+        LiveLearner learner(i % 2 ? learner2_ : learner_, QStringLiteral("生徒%1").arg(i), book);
+        for (int q = 0; q < kQuestions; ++q) learner.answer((i + q) % 2 ? "誤1" : "正");
+        learner.client.finish(learner.quiz.token);
+      } catch (const ServerError& error) {
+        ADD_FAILURE() << error.message().toStdString();
+        ++failures;
+      }
+    });
+  QList<PgNotification> heard;
+  runUntil(
+      [&] {
+        heard += eavesdropper.takeNotifications();
+        return listener.state().answerCount() == kLearners * kQuestions;
+      },
+      30000);
+  for (std::thread& thread : threads) thread.join();
+  const qint64 lastCall = burst.elapsed();
+  ASSERT_EQ(failures, 0);
+
+  // Every answer and finish on the server is shown, within the readings
+  // that follow the last announcement.
+  const qint64 shownAfter = runUntil([&] {
+    const auto rows = learners(listener);
+    return rows.size() == kLearners &&
+           std::all_of(rows.cbegin(), rows.cend(),
+                       [](const Live::LearnerRow& row) { return row.finished; });
+  });
+  ASSERT_GE(shownAfter, 0);
+  EXPECT_LE(shownAfter, 1500);
+  runUntil([] { return false; }, 400);  // nothing more may come
+  heard += eavesdropper.takeNotifications();
+
+  // 6 starts, 30 answers and 6 finishes asked to announce: at most one a
+  // tenth of a second was sent.
+  EXPECT_GE(heard.size(), 1);
+  EXPECT_LE(heard.size(), lastCall / 100 + 1) << lastCall << " ms";
+  EXPECT_LT(heard.size(), kLearners * (kQuestions + 2));
+  EXPECT_EQ(listener.state().answerCount(), kLearners * kQuestions);
+  EXPECT_EQ(serverCount("SELECT count(*) FROM korubera.answers"), kLearners * kQuestions);
+  for (const Live::LearnerRow& row : learners(listener)) {
+    const int i = row.userName.mid(2).toInt();
+    const int right = i % 2 ? kQuestions / 2 : (kQuestions + 1) / 2;
+    EXPECT_EQ(row.progress(), QStringLiteral("5 / 5")) << row.userName.toStdString();
+    EXPECT_EQ(row.right, right) << row.userName.toStdString();
+    EXPECT_EQ(row.rate, std::optional(100.0 * right / kQuestions)) << row.userName.toStdString();
+  }
+  int counted = 0;
+  for (const Live::QuestionRow& q : listener.state().questions()) counted += q.answered;
+  EXPECT_EQ(counted, kLearners * kQuestions);
+  EXPECT_EQ(listener.fullReadings(), 1);
+}
+
+// An answer whose announcement was left to another's (one announced just
+// now, or one being announced) is sent to nobody: the reading that follows
+// the reading of the other's answer brings it, long before the renewal.
+TEST_F(LiveClassTest, AnAnswerLeftUnannouncedIsShownByTheFollowingReading) {
+  LiveClassListener listener(teacher_, kBook, QDateTime::currentDateTime().addSecs(-5));
+  listener.setRenewalInterval(std::chrono::minutes(10));
+  // Long enough that the second answer is in before the following reading.
+  listener.setGatherInterval(std::chrono::milliseconds(1000));
+  listener.start();
+  PgConnection eavesdropper(teacher_);
+  eavesdropper.exec("LISTEN korubera_live");
+  LiveLearner hanako(learner_, QStringLiteral("花子"), kBook);
+  LiveLearner taro(learner2_, QStringLiteral("太郎"), kBook);
+  // Past the first renewal, which comes a second after connecting.
+  runUntil([] { return false; }, 1300);
+  ASSERT_EQ(learners(listener).size(), 2);
+  eavesdropper.takeNotifications();
+
+  PgConnection admin(admin_);
+  const struct {
+    const char* what;
+    QList<const char*> hold;     // run before 太郎's answer
+    QList<const char*> release;  // and after it is shown
+  } cases[] = {
+      {"another answer announced just now",
+       {"UPDATE korubera.live_announcements SET announced_at = clock_timestamp() + interval '1 "
+        "hour'"},
+       {"UPDATE korubera.live_announcements SET announced_at = '-infinity'"}},
+      {"another answer being announced",
+       {"UPDATE korubera.live_announcements SET announced_at = '-infinity'", "BEGIN",
+        "SELECT * FROM korubera.live_announcements FOR UPDATE"},
+       {"COMMIT"}},
+  };
+  int answers = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    runUntil([] { return false; }, 150);  // the last announcement is 100 ms old
+    hanako.answer("正");
+    ++answers;
+    ASSERT_GE(runUntil([&] { return listener.state().answerCount() == answers; }), 0);
+    for (const char* sql : c.hold) admin.exec(sql);
+    taro.answer("誤2");
+    ++answers;
+    const qint64 ms = runUntil([&] { return listener.state().answerCount() == answers; }, 3000);
+    for (const char* sql : c.release) admin.exec(sql);
+    ASSERT_GE(ms, 0) << "太郎's answer was not shown";
+    EXPECT_EQ(eavesdropper.takeNotifications().size(), 1);  // 花子's
+  }
+  const auto rows = learners(listener);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rowOf(rows, QStringLiteral("太郎"))->progress(), QStringLiteral("2 / 3"));
+  EXPECT_EQ(rowOf(rows, QStringLiteral("太郎"))->right, 0);
+  EXPECT_EQ(rowOf(rows, QStringLiteral("花子"))->right, 2);
+  EXPECT_EQ(listener.fullReadings(), 1);
 }
 
 // The listener's backend is ended by the server: the banner's state, a
