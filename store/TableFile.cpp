@@ -89,6 +89,9 @@ void copyAsNew(const QString& source, const QString& target, const TSession& ses
   if (!sourceFile.copy(draft))
     throwStoreError(target, StoreAction::Create, StoreCause::Unwritable,
                     QStringLiteral("下書きを作れません (%1)").arg(sourceFile.errorString()));
+  // The copy has the source's permissions; a read-only template still gives
+  // a draft that can be written.
+  QFile::setPermissions(draft, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   {
     const TableConnection table = openTableFile(draft, TableAccess::ReadWrite, session);
     table.db.exec(QStringLiteral("PRAGMA synchronous=OFF;"), StoreAction::Create);
