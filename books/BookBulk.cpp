@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QStringEncoder>
 #include <array>
 
 #include "FieldValue.h"
@@ -10,12 +11,16 @@
 #include "TSession.h"
 #include "TableConnection.h"
 #include "TableSchema.h"
+#include "WriteBack.h"
 
 namespace BookBulk {
 namespace {
 
 // How often the progress is told, in rows.
 constexpr int kProgressStep = 1000;
+// How often the disk is set to write the rows stored so far, in rows: a few
+// hundred kilobytes of pages each time.
+constexpr int kWriteBackStep = 2048;
 
 // Refuses a table whose column names differ from the template's: the same
 // test a book passes when it is chosen.
@@ -59,18 +64,35 @@ Trusted trustedColumns(const QList<FieldDef>& fields, Values values) {
   return trusted;
 }
 
-// Binds the five values as the store stores them. The UTF-8 text is kept in
-// `utf8` until the statement has run, so SQLite need not copy it.
+// The UTF-8 of the values of one row, kept until the statement has run so
+// that SQLite need not copy it. Each column's buffer is reused from row to
+// row: no allocation per value.
+class RowText {
+ public:
+  QByteArrayView encode(int column, const QString& value) {
+    QByteArray& buffer = utf8_[column];
+    const qsizetype room = encoder_.requiredSpace(value.size());
+    if (buffer.size() < room) buffer.resize(room);
+    const char* end = encoder_.appendToBuffer(buffer.data(), value);
+    return QByteArrayView(buffer.constData(), end - buffer.constData());
+  }
+
+ private:
+  QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+  QByteArray utf8_[BookQuestion::kFieldCount];
+};
+
+// Binds the five values as the store stores them.
 void bindQuestion(SqliteStmt& insert, int firstIndex, const QList<FieldDef>& fields,
-                  const BookQuestion::Question& question, const QString& path,
-                  QByteArray (&utf8)[BookQuestion::kFieldCount], const Trusted& trusted = {}) {
+                  const BookQuestion::Question& question, const QString& path, RowText& text,
+                  const Trusted& trusted = {}) {
   const QString* values[] = {&question.question, &question.correct, &question.mistake1,
                              &question.mistake2, &question.explanation};
   for (int c = 0; c < fields.size(); ++c) {
-    utf8[c] = trusted[c] ? values[c]->toUtf8()
-                         : FieldValue::storedText(fields[c], *values[c], path).toUtf8();
-    const int rc = sqlite3_bind_text(insert.get(), firstIndex + c, utf8[c].constData(),
-                                     static_cast<int>(utf8[c].size()), SQLITE_STATIC);
+    const QByteArrayView utf8 = text.encode(
+        c, trusted[c] ? *values[c] : FieldValue::storedText(fields[c], *values[c], path));
+    const int rc = sqlite3_bind_text(insert.get(), firstIndex + c, utf8.data(),
+                                     static_cast<int>(utf8.size()), SQLITE_STATIC);
     if (rc != SQLITE_OK) throwSqliteError(path, StoreAction::Write, rc);
   }
 }
@@ -108,20 +130,23 @@ qint64 append(const QString& bookPath, const TSession& session, const Source& so
   const QList<FieldDef> fields = textFields(table);
   const Trusted trusted = trustedColumns(fields, values);
   qint64 written = 0;
+  // The pages SQLite has put into the file go to the disk while the rows
+  // after them are made, instead of all at the commit's sync.
+  const WriteBack writeBack(table.db);
   table.db.writeTransaction([&] {
     SqliteStmt insert =
         table.db.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?)")
                              .arg(quoteIdentifier(TableSchema::kTableName), columnList(fields)),
                          StoreAction::Write);
-    QByteArray utf8[BookQuestion::kFieldCount];
+    RowText text;
     source([&](const BookQuestion::Question& question) {
       // Thrown inside the transaction, the error rolls it back.
       if (written % kProgressStep == 0 && progress.cancelled())
         throwStoreError(bookPath, StoreAction::Write, StoreCause::Cancelled);
-      bindQuestion(insert, 1, fields, question, bookPath, utf8, trusted);
+      bindQuestion(insert, 1, fields, question, bookPath, text, trusted);
       insert.step(StoreAction::Write);
       insert.reset();
-      ++written;
+      if (++written % kWriteBackStep == 0) writeBack.start();
     });
     if (progress.cancelled()) throwStoreError(bookPath, StoreAction::Write, StoreCause::Cancelled);
   });
@@ -138,10 +163,10 @@ void insertWithIds(const QString& bookPath, const TSession& session, const QList
         table.db.prepare(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?, ?, ?, ?, ?)")
                              .arg(data, quoteIdentifier(table.fields[0].name), columnList(fields)),
                          StoreAction::Write);
-    QByteArray utf8[BookQuestion::kFieldCount];
+    RowText text;
     for (const Row& row : rows) {
       insert.bind(1, row.id);
-      bindQuestion(insert, 2, fields, row.question, bookPath, utf8);
+      bindQuestion(insert, 2, fields, row.question, bookPath, text);
       insert.step(StoreAction::Write);
       insert.reset();
     }

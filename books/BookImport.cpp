@@ -92,17 +92,15 @@ qint64 runChecked(const QString& path, const QuestionImport::Options& options,
                   const QuestionImport::QuestionKeys& bookKeys, Target target,
                   const QString& bookPath, const QString& exeFolder, const TSession& session,
                   Progress& progress, const Accept& accept) {
+  // The file is read and judged on a second core from now on, while this
+  // one makes the book and then writes the rows judged so far.
+  QuestionImport::Preview preview;
+  QuestionPipe pipe([&](const QuestionImport::Take& take) {
+    preview = QuestionFormats::previewTakingGoodRows(path, options, bookKeys, progress, take);
+  });
   return run(
       [&](const BookBulk::Add& add) {
-        // The file is read and judged on a second core while this one
-        // writes the rows judged so far.
-        QuestionImport::Preview preview;
-        QuestionPipe::run(
-            [&](const QuestionImport::Take& take) {
-              preview =
-                  QuestionFormats::previewTakingGoodRows(path, options, bookKeys, progress, take);
-            },
-            add);
+        pipe.drain(add);
         accept(preview);
       },
       target, bookPath, exeFolder, session, progress, BookBulk::Values::Judged);

@@ -21,40 +21,62 @@ class Handoff {
 
   using Put = std::function<void(T&&)>;
 
-  // Runs `produce` on a thread of its own, handing it a function that puts
-  // one item into the hand-off, and calls `consume` with each item in order
-  // on the calling thread. An exception of `produce` is thrown here once the
-  // items before it are consumed; one of `consume` stops the producer (its
-  // next batch throws) and is thrown once it has ended.
-  static void run(const std::function<void(const Put&)>& produce,
-                  const std::function<void(T&&)>& consume) {
-    Handoff handoff;
-    std::thread producer([&] {
-      std::exception_ptr failure;
-      try {
-        produce([&](T&& item) { handoff.push(std::move(item)); });
-        handoff.flush();
-      } catch (const Stopped&) {
-      } catch (...) {
-        failure = std::current_exception();
-        // The items made before the failure are still used.
-        try {
-          handoff.flush();
-        } catch (const Stopped&) {
-        }
-      }
-      handoff.finish(failure);
-    });
+  // Starts `produce` on a thread of its own at once, handing it a function
+  // that puts one item into the hand-off; the items wait for drain(). The
+  // caller may do other work meanwhile: the maker runs ahead by at most
+  // kMaxBatches batches.
+  explicit Handoff(std::function<void(const Put&)> produce)
+      : producer_([this, produce = std::move(produce)] {
+          std::exception_ptr failure;
+          try {
+            produce([&](T&& item) { push(std::move(item)); });
+            flush();
+          } catch (const Stopped&) {
+          } catch (...) {
+            failure = std::current_exception();
+            // The items made before the failure are still used.
+            try {
+              flush();
+            } catch (const Stopped&) {
+            }
+          }
+          finish(failure);
+        }) {}
+
+  // A maker that was not drained is stopped (its next batch throws) and
+  // waited for; what it failed with is then dropped.
+  ~Handoff() {
+    if (producer_.joinable()) {
+      stop();
+      producer_.join();
+    }
+  }
+
+  Handoff(const Handoff&) = delete;
+  Handoff& operator=(const Handoff&) = delete;
+
+  // Calls `consume` with each item in order on the calling thread until the
+  // maker has ended. An exception of the maker is thrown here once the items
+  // before it are consumed; one of `consume` stops the maker and is thrown
+  // once it has ended.
+  void drain(const std::function<void(T&&)>& consume) {
     try {
-      while (std::optional<Batch> batch = handoff.pop())
+      while (std::optional<Batch> batch = pop())
         for (T& item : *batch) consume(std::move(item));
     } catch (...) {
-      handoff.stop();
-      producer.join();
+      stop();
+      producer_.join();
       throw;
     }
-    producer.join();
-    if (handoff.failure_) std::rethrow_exception(handoff.failure_);
+    producer_.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+  // Both at once: `produce` on a thread of its own, `consume` on this one.
+  static void run(const std::function<void(const Put&)>& produce,
+                  const std::function<void(T&&)>& consume) {
+    Handoff handoff(produce);
+    handoff.drain(consume);
   }
 
  private:
@@ -105,4 +127,6 @@ class Handoff {
   bool finished_ = false;
   bool stopped_ = false;
   std::exception_ptr failure_;
+  // Last, so that it starts once everything it uses is made.
+  std::thread producer_;
 };

@@ -179,12 +179,10 @@ class RowJudge {
       add(1, Level::Problem, QStringLiteral("同じ問題が問題集にあります"));
       return;
     }
-    if (const std::optional<int> first = fileKeys_.find(key)) {
-      add(1, Level::Problem, QStringLiteral("同じ問題が %1 行目にあります").arg(*first));
-      return;
-    }
     // Only a row that will be imported makes later ones duplicates.
-    if (!row.hasProblem()) fileKeys_.insert(key, row.line);
+    const std::optional<int> first =
+        row.hasProblem() ? fileKeys_.find(key) : fileKeys_.findOrInsert(key, row.line);
+    if (first) add(1, Level::Problem, QStringLiteral("同じ問題が %1 行目にあります").arg(*first));
   }
 
   const QuestionKeys& bookKeys_;
@@ -474,6 +472,15 @@ std::optional<int> QuestionKeys::find(const std::optional<Digest>& key) const {
   const auto found = lines_.constFind(*key);
   if (found == lines_.cend()) return std::nullopt;
   return *found;
+}
+
+std::optional<int> QuestionKeys::findOrInsert(const std::optional<Digest>& key, int line) {
+  if (!key) return std::nullopt;
+  const qsizetype before = lines_.size();
+  int& found = lines_[*key];  // made with 0 when the key is new
+  if (lines_.size() == before) return found;
+  found = line;
+  return std::nullopt;
 }
 
 QuestionKeys keysOfBook(const QString& bookPath, const TSession& session) {

@@ -98,6 +98,8 @@ class QuestionKeys {
   void insert(const std::optional<Digest>& key, int line);
   std::optional<int> find(const QString& question) const;
   std::optional<int> find(const std::optional<Digest>& key) const;
+  // find() and, when the key is not there, insert() in one look-up.
+  std::optional<int> findOrInsert(const std::optional<Digest>& key, int line);
   bool isEmpty() const { return lines_.isEmpty(); }
 
  private:

@@ -1,13 +1,16 @@
 #include "QuestionPipe.h"
 
-void QuestionPipe::run(
-    const std::function<void(const std::function<void(const BookQuestion::Question&)>&)>& produce,
-    const std::function<void(const BookQuestion::Question&)>& consume) {
-  using Pipe = Handoff<BookQuestion::Question>;
-  Pipe::run(
-      [&](const Pipe::Put& put) {
+QuestionPipe::QuestionPipe(const Produce& produce)
+    : handoff_([produce](const Handoff<BookQuestion::Question>::Put& put) {
         produce(
             [&](const BookQuestion::Question& question) { put(BookQuestion::Question(question)); });
-      },
-      [&](BookQuestion::Question&& question) { consume(question); });
+      }) {}
+
+void QuestionPipe::drain(const Take& consume) {
+  handoff_.drain([&](BookQuestion::Question&& question) { consume(question); });
+}
+
+void QuestionPipe::run(const Produce& produce, const Take& consume) {
+  QuestionPipe pipe(produce);
+  pipe.drain(consume);
 }

@@ -14,12 +14,24 @@ class QuestionPipe {
   static constexpr int kBatchSize = Handoff<BookQuestion::Question>::kBatchSize;
   static constexpr int kMaxBatches = Handoff<BookQuestion::Question>::kMaxBatches;
 
-  // Runs `produce` on a thread of its own, handing it a function that puts
-  // one question into the pipe, and calls `consume` with each question in
-  // order on the calling thread. An exception of `produce` is thrown here
-  // once the questions before it are consumed; one of `consume` stops the
-  // producer (its next question throws) and is thrown once it has ended.
-  static void run(
-      const std::function<void(const std::function<void(const BookQuestion::Question&)>&)>& produce,
-      const std::function<void(const BookQuestion::Question&)>& consume);
+  using Take = std::function<void(const BookQuestion::Question&)>;
+  using Produce = std::function<void(const Take&)>;
+
+  // Starts `produce` on a thread of its own at once, handing it a function
+  // that puts one question into the pipe, so that the file is read while the
+  // caller makes ready what the questions go into. A pipe that is not
+  // drained stops the producer and waits for it when it goes.
+  explicit QuestionPipe(const Produce& produce);
+
+  // Calls `consume` with each question in order on the calling thread. An
+  // exception of the producer is thrown here once the questions before it
+  // are consumed; one of `consume` stops the producer (its next question
+  // throws) and is thrown once it has ended. Called once.
+  void drain(const Take& consume);
+
+  // Both at once.
+  static void run(const Produce& produce, const Take& consume);
+
+ private:
+  Handoff<BookQuestion::Question> handoff_;
 };

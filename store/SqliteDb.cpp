@@ -193,6 +193,10 @@ void SqliteDb::close() {
 
 SqliteDb SqliteDb::open(const QString& fileName, int flags, const QString& path,
                         StoreAction action) {
+  // SQLite keeps statistics of its memory under a lock taken at every
+  // allocation; nothing here reads them. Set before SQLite starts, once.
+  static const bool noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  Q_UNUSED(noMemoryStatistics);
   SqliteDb db;
   db.path_ = path;
   const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db.db_, flags, nullptr);

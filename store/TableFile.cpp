@@ -82,9 +82,19 @@ void copyAsNew(const QString& source, const QString& target, const TSession& ses
     throwStoreError(target, StoreAction::Create, StoreCause::CannotAccess,
                     QStringLiteral("一時フォルダーを作れません (%1)").arg(folder.errorString()));
   const QString draft = folder.filePath(QFileInfo(source).fileName());
-  SafeFile::copy(source, draft);
+  // The draft lives in a private folder and only its copy to `target` must
+  // reach the disk: it is made and changed without syncing (each sync is
+  // milliseconds of waiting), and the copy to the target is synced.
+  QFile sourceFile(source);
+  if (!sourceFile.copy(draft))
+    throwStoreError(target, StoreAction::Create, StoreCause::Unwritable,
+                    QStringLiteral("下書きを作れません (%1)").arg(sourceFile.errorString()));
+  // The copy has the source's permissions; a read-only template still gives
+  // a draft that can be written.
+  QFile::setPermissions(draft, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   {
     const TableConnection table = openTableFile(draft, TableAccess::ReadWrite, session);
+    table.db.exec(QStringLiteral("PRAGMA synchronous=OFF;"), StoreAction::Create);
     if (table.isProtected())
       table.db.writeTransaction([&] { TableProtection::store(table.db, table.password); });
   }

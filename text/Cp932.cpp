@@ -145,6 +145,13 @@ template <typename Visit>
 void forEachCodePoint(QStringView text, Visit visit) {
   WidthTable& table = widthTable();
   for (qsizetype i = 0; i < text.size();) {
+    // Nearly every character is one unit: its width straight from the table.
+    const char16_t unit = text[i].unicode();
+    if (!QChar::isSurrogate(unit)) {
+      if (!visit(CodePoint{unit, 1, false}, i, unit < 0x80 ? 1 : table.width(unit))) return;
+      ++i;
+      continue;
+    }
     const CodePoint cp = codePointAt(text, i);
     if (!visit(cp, i, widthOf(table, cp, text, i))) return;
     i += cp.units;

@@ -57,7 +57,11 @@ void Reader::endField() {
 }
 
 void Reader::endRecord() {
+  const qsizetype fields = record_.fields.size();
   take_(std::exchange(record_, Record{}));
+  // Records of a file mostly have as many fields as the one before: room for
+  // them at once instead of growing the list field by field.
+  record_.fields.reserve(std::max<qsizetype>(fields, 1));
   fieldCount_ = 0;
 }
 

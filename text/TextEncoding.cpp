@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include <cstring>
+
 #include <QStringDecoder>
 #include <algorithm>
 #include <utility>
@@ -73,31 +75,70 @@ bool looksLikeUtf8(QByteArrayView bytes) {
   return check.valid();
 }
 
+namespace {
+
+// Whether the eight bytes at `p` are all ASCII.
+bool allAscii8(const uchar* p) {
+  quint64 word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 void Utf8Check::feed(QByteArrayView bytes) {
-  for (const char c : bytes) {
-    if (!valid_) return;
-    const uchar b = static_cast<uchar>(c);
-    if (needed_ > 0) {
-      if ((b & 0xC0) != 0x80) {
-        valid_ = false;
-        return;
+  const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+  const uchar* const end = p + bytes.size();
+  while (p < end && valid_) {
+    if (needed_ == 0) {
+      // Characters that lie whole in the piece are taken at once: a run of
+      // ASCII eight bytes at a time, and the two- and three-byte forms (kana
+      // and kanji) in one test each. The rest goes byte by byte.
+      const uchar lead = *p;
+      if (lead < 0x80) {
+        ++p;
+        while (end - p >= 8 && allAscii8(p)) p += 8;
+        continue;
       }
-      value_ = (value_ << 6) | (b & 0x3F);
-      if (--needed_ == 0 &&
-          (value_ < minimum_ || value_ > 0x10FFFF || (value_ >= 0xD800 && value_ <= 0xDFFF)))
-        valid_ = false;
-      continue;
+      if ((lead & 0xE0) == 0xC0 && end - p >= 2) {
+        valid_ = lead >= 0xC2 && (p[1] & 0xC0) == 0x80;  // C0 and C1 begin overlong forms
+        p += 2;
+        continue;
+      }
+      if ((lead & 0xF0) == 0xE0 && end - p >= 3) {
+        const char32_t value =
+            (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | char32_t(p[2] & 0x3F);
+        valid_ = (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && value >= 0x800 &&
+                 (value < 0xD800 || value > 0xDFFF);
+        p += 3;
+        continue;
+      }
     }
-    if (b < 0x80) continue;
-    if ((b & 0xE0) == 0xC0) {
-      needed_ = 1, value_ = b & 0x1F, minimum_ = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      needed_ = 2, value_ = b & 0x0F, minimum_ = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      needed_ = 3, value_ = b & 0x07, minimum_ = 0x10000;
-    } else {
+    step(*p++);
+  }
+}
+
+void Utf8Check::step(uchar b) {
+  if (needed_ > 0) {
+    if ((b & 0xC0) != 0x80) {
       valid_ = false;
+      return;
     }
+    value_ = (value_ << 6) | (b & 0x3F);
+    if (--needed_ == 0 &&
+        (value_ < minimum_ || value_ > 0x10FFFF || (value_ >= 0xD800 && value_ <= 0xDFFF)))
+      valid_ = false;
+    return;
+  }
+  if (b < 0x80) return;
+  if ((b & 0xE0) == 0xC0) {
+    needed_ = 1, value_ = b & 0x1F, minimum_ = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    needed_ = 2, value_ = b & 0x0F, minimum_ = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    needed_ = 3, value_ = b & 0x07, minimum_ = 0x10000;
+  } else {
+    valid_ = false;
   }
 }
 

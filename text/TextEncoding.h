@@ -65,6 +65,8 @@ class Utf8Check {
   bool failed() const { return !valid_; }
 
  private:
+  void step(uchar byte);
+
   bool valid_ = true;
   int needed_ = 0;        // continuation bytes still to come
   char32_t value_ = 0;    // the character being read

@@ -20,6 +20,8 @@ std::optional<Forbidden> firstForbidden(const QString& text, LineBreaks lineBrea
   // can be looked at one by one; a surrogate is never one of them.
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char32_t c = text.at(i).unicode();
+    // Printable ASCII, kana and kanji lie outside every forbidden range.
+    if ((c >= 0x20 && c < 0x7F) || c > 0x2069) continue;
     const bool lineBreak = c == u'\n' || c == u'\r' || c == u'\t';
     if (lineBreak && lineBreaks == LineBreaks::Allowed) continue;
     if (isControl(c) || isDirectionMark(c)) return Forbidden{c, i};

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <atomic>
 #include <optional>
 
@@ -149,6 +150,25 @@ TEST(ImportPreview, EveryProblemHasItsLineAndColumn) {
 TEST(ImportPreview, TrailingEmptyCellsAndMissingExplanationAreFine) {
   const auto preview = QuestionImport::preview(utf8(u"q1,a,b,c\nq2,a,b,c,e,,,\n"_qs));
   EXPECT_TRUE(preview.issues.isEmpty()) << issueLines(preview).join(u'\n').toStdString();
+  EXPECT_EQ(preview.goodRowCount, 2);
+}
+
+// Only a row that is imported makes later rows duplicates; a row kept out
+// for another reason is still told when it repeats an imported one.
+TEST(ImportPreview, DuplicatesAreOfImportedRowsOnly) {
+  const auto preview =
+      QuestionImport::preview(utf8(u"最初の問題,正,誤り,違い\n"_qs  // 1: good
+                                   u"二番目,正\n"_qs                // 2: kept out
+                                   u"二番目,正,誤り,違い\n"_qs      // 3: good
+                                   u"最初の問題,正,誤り\n"_qs       // 4: kept out
+                                   u"二番目,甲,乙,丙\n"_qs));       // 5: as 3
+  EXPECT_EQ(issueLines(preview), (QStringList{
+                                     u"2:3:P:誤答1がありません"_qs,
+                                     u"2:4:P:誤答2がありません"_qs,
+                                     u"4:4:P:誤答2がありません"_qs,
+                                     u"4:1:P:同じ問題が 1 行目にあります"_qs,
+                                     u"5:1:P:同じ問題が 3 行目にあります"_qs,
+                                 }));
   EXPECT_EQ(preview.goodRowCount, 2);
 }
 
@@ -598,6 +618,27 @@ TEST_F(BookFiles, OneReadingWritesOnlyWhatTheCallerPasses) {
   }
 }
 
+// The file is being read when the new book turns out to be there already:
+// the reading is stopped, and the book stays as it was.
+TEST_F(BookFiles, OneReadingIntoABookThatIsThereStopsTheReading) {
+  const QString csv = path(u"big.csv"_qs);
+  QByteArray text;
+  for (int i = 0; i < 20'000; ++i) text += "q" + QByteArray::number(i) + ",a,b,c\n";
+  writeBytes(csv, text);
+  const QString book = path(u"old.kqb"_qs);
+  const QByteArray before = fileBytes(book);
+  NoProgress progress;
+  int accepted = 0;
+  const CaughtError error = storeErrorOf([&] {
+    BookImport::runChecked(csv, {}, {}, BookImport::Target::NewBook, book, dir.path(), session,
+                           progress, [&](const QuestionImport::Preview&) { ++accepted; });
+  });
+  EXPECT_EQ(error.cause, StoreCause::Exists);
+  EXPECT_EQ(error.file, book);
+  EXPECT_EQ(accepted, 0);
+  EXPECT_EQ(fileBytes(book), before);
+}
+
 // A file past the row limit is refused in the one reading too, after rows
 // were already handed to the book: the transaction leaves the book as it was.
 TEST_F(BookFiles, OneReadingRefusesTooManyRowsWithNothingWritten) {
@@ -656,6 +697,37 @@ TEST_F(BookFiles, JudgedRowsAreStoredAsTheStoresRuleStoresThem) {
   EXPECT_EQ(stored[0].question, u"波～ダ"_qs);
   EXPECT_EQ(stored[0].correct, judged[0].correct);
   EXPECT_EQ(stored[2].question, u"ｶﾀｶﾅ "_qs);  // と would make 7 bytes
+}
+
+// The reader starts as the pipe is made, before anything is drained, and
+// runs ahead by no more than the pipe holds; a pipe that is never drained
+// (the book could not be made) stops its reader when it goes.
+TEST(QuestionPipeTest, ReadsAheadAtOnceAndStopsAnUndrainedReader) {
+  constexpr int kMany = 20'000;
+  constexpr int kHeld = QuestionPipe::kBatchSize * QuestionPipe::kMaxBatches;
+  std::atomic<int> produced = 0;
+  std::atomic<bool> ended = false;
+  {
+    QuestionPipe pipe([&](const QuestionImport::Take& take) {
+      try {
+        for (int i = 0; i < kMany; ++i) {
+          take(Question{QString::number(i), {}, {}, {}, {}});
+          ++produced;
+        }
+      } catch (...) {
+        ended = true;
+        throw;
+      }
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (produced.load() < kHeld && waited.elapsed() < 30'000) QThread::msleep(1);
+    EXPECT_GE(produced.load(), kHeld) << "the reader did not start before the drain";
+    QThread::msleep(50);
+    EXPECT_LE(produced.load(), kHeld + QuestionPipe::kBatchSize) << "it ran ahead unbounded";
+  }
+  EXPECT_TRUE(ended.load()) << "the reader was stopped, not left to finish";
+  EXPECT_LT(produced.load(), kMany);
 }
 
 // The hand-over between the thread that judges a file and the one that

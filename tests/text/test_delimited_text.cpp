@@ -243,11 +243,22 @@ TEST(TextEncoding, Utf8IsToldFromCodePage932PieceByPiece) {
     QByteArray bytes;
     bool valid;
   } cases[] = {
-      {QStringLiteral("問題 ①").toUtf8(), true}, {cp932::encode(QStringLiteral("問題")), false},
+      {QStringLiteral("問題 ①").toUtf8(), true},
+      {cp932::encode(QStringLiteral("問題")), false},
       {QByteArray("\xC0\x80"), false},          // an overlong NUL
       {QByteArray("\xED\xA0\x80"), false},      // a surrogate
       {QByteArray("\xF4\x90\x80\x80"), false},  // past U+10FFFF
       {QByteArray("\xE5\x95"), false},          // ends inside a character
+      // Runs of ASCII and whole characters are taken at once; the same
+      // verdicts hold for them wherever the piece is cut.
+      {QByteArray("plain text, then ") + QStringLiteral("問題 é").toUtf8(), true},
+      {QByteArray("0123456789\xC1\xBF"), false},      // an overlong two-byte form
+      {QByteArray("0123456789\xE0\x80\x80"), false},  // an overlong three-byte form
+      {QByteArray("\xE3\x81\x41"
+                  "abcdefgh"),
+       false},                                      // a character cut short
+      {QByteArray("abcdefgh\xED\xBF\xBF"), false},  // a surrogate
+      {QByteArray("abcdefgh") + cp932::encode(QStringLiteral("問題の文です")), false},
   };
   for (const auto& c : cases) {
     for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
