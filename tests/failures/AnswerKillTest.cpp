@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kWriter = QStringLiteral(RESULT_WRITER_PATH);
+const QString kResultWriter = QStringLiteral(RESULT_WRITER_PATH);
 constexpr int kAnswers = 3;
 
 struct WriterRun {
@@ -32,7 +32,7 @@ struct WriterRun {
 
 WriterRun runWriter(const QString& folder, const QStringList& options, int writer) {
   QProcess process;
-  process.start(kWriter,
+  process.start(kResultWriter,
                 options + QStringList{folder, QString::number(writer), QStringLiteral("1")});
   if (!process.waitForFinished(30000)) process.kill();
   process.waitForFinished();
@@ -171,25 +171,25 @@ TEST(ResultWriterKilledAtEachFileChange, LeavesAResultWithAllItsAnswersOrNeither
 }
 
 // Seeded, so that a failing series of kill moments can be run again.
-constexpr quint32 kSeed = 20240615;
-constexpr int kKills = 20;
-constexpr int kMaxDelayUs = 30000;
+constexpr quint32 kAnswerKillSeed = 20240615;
+constexpr int kAnswerKills = 20;
+constexpr int kAnswerKillMaxDelayUs = 30000;
 
 // An endless writer of results with many answers, killed at random moments.
 TEST(ResultWriterKilledAtRandom, LeavesEveryResultWithAllItsAnswersOrNeither) {
   constexpr int kManyAnswers = 40;
   TestDataFolder folder;
-  QRandomGenerator random(kSeed);
+  QRandomGenerator random(kAnswerKillSeed);
   int cutOffCommits = 0;  // kills that left journals naming a super-journal
-  for (int round = 1; round <= kKills; ++round) {
+  for (int round = 1; round <= kAnswerKills; ++round) {
     SCOPED_TRACE(testing::Message() << "kill " << round);
     const qsizetype strayBefore = superJournalsIn(folder.exeFolder()).size();
     QProcess writer;
-    writer.start(kWriter, {QStringLiteral("--answers"), QString::number(kManyAnswers),
-                           folder.exeFolder(), QString::number(round), QStringLiteral("0")});
+    writer.start(kResultWriter, {QStringLiteral("--answers"), QString::number(kManyAnswers),
+                                 folder.exeFolder(), QString::number(round), QStringLiteral("0")});
     ASSERT_TRUE(writer.waitForStarted(10000)) << writer.errorString().toStdString();
     ASSERT_TRUE(writer.waitForReadyRead(10000)) << writer.readAllStandardError().toStdString();
-    QThread::usleep(random.bounded(kMaxDelayUs));
+    QThread::usleep(random.bounded(kAnswerKillMaxDelayUs));
     writer.kill();
     ASSERT_TRUE(writer.waitForFinished(10000));
     ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit)
@@ -204,7 +204,7 @@ TEST(ResultWriterKilledAtRandom, LeavesEveryResultWithAllItsAnswersOrNeither) {
     if (HasFailure()) return;
   }
   std::cout << "[ figures  ] kills that cut a commit across the two files off: " << cutOffCommits
-            << " of " << kKills << std::endl;
+            << " of " << kAnswerKills << std::endl;
 }
 
 }  // namespace

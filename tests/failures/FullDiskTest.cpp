@@ -27,12 +27,6 @@ namespace {
 
 const QString kBook = QStringLiteral("算数.kqb");
 const QString kDiskFull = QStringLiteral(" に書き込めません: ディスクがいっぱいです");
-const QString kQuitWithoutSaving = QStringLiteral("現在の問題集を保存せずに終わりますか？");
-
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class FullDisk : public MountedProgram {
  protected:

@@ -92,3 +92,8 @@ void expectExceptionBox(const MessageRequest& box, const QString& text) {
   EXPECT_EQ(box.buttons, QList<BoxButton>{BoxButton::Ok});
   EXPECT_EQ(box.text, text);
 }
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

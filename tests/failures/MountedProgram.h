@@ -15,6 +15,12 @@
 #include "TestDataFolder.h"
 #include "Tmpfs.h"
 
+// What the program asks before it ends with a book's changes unsaved.
+inline const QString kQuitWithoutSaving = QStringLiteral("現在の問題集を保存せずに終わりますか？");
+
+// A file's bytes, or none when it cannot be read.
+QByteArray bytesOf(const QString& path);
+
 // The program on files that lie on a small tmpfs the test mounts, for the
 // read-only and full-disk tests: the main window and the quiz windows wired
 // as the program wires them, with scripted platform dialogs. Skips the test

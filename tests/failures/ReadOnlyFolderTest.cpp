@@ -17,14 +17,8 @@
 namespace {
 
 const QString kQuitQuestion = QStringLiteral("コルベラを終わりますか？");
-const QString kQuitWithoutSaving = QStringLiteral("現在の問題集を保存せずに終わりますか？");
 const QString kEndMessage =
     QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は 100% でした。");
-
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ReadOnlyFolder : public MountedProgram {
  protected:

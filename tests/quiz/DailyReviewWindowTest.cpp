@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kBook = QStringLiteral("理科");
-const QString kBookFile = QStringLiteral("理科.kqb");
+const QString kReviewedBook = QStringLiteral("理科");
+const QString kReviewedBookFile = QStringLiteral("理科.kqb");
 const QList<TestQuestion> kQuestions = sampleQuestions(3);
 
 // Answers of Kanswer.DB marked as a review's.
@@ -39,9 +39,9 @@ class DailyReviewWindow : public QuizFixture {
   // The book of three questions, which 山田 took thirty days ago answering
   // the third wrongly: all three are due, the third first.
   void SetUp() override {
-    useBook(kBookFile, kQuestions);
+    useBook(kReviewedBookFile, kQuestions);
     learner = folder.addUser(QStringLiteral("山田"));
-    FinishedQuiz quiz{learner, kBook, 66.7, QDateTime::currentDateTime().addDays(-30), {}};
+    FinishedQuiz quiz{learner, kReviewedBook, 66.7, QDateTime::currentDateTime().addDays(-30), {}};
     for (qint64 id = 1; id <= 3; ++id)
       quiz.answers.append({id, id, QString(), QString(), QString(), QString(),
                            id == 3 ? AnswerKind::FirstWrong : AnswerKind::Right, 1, 1.0});
@@ -89,7 +89,7 @@ TEST_F(DailyReviewWindow, TakenAtLoginItAsksTheDueQuestionsAndKeepsAReviewWithou
   // Reviewed today, nothing is due: the next login goes straight to the quiz.
   dialogs.clear();
   login(QStringLiteral("山田"), [&](TFormQ& q) {
-    EXPECT_EQ(q.windowTitle(), kBook);
+    EXPECT_EQ(q.windowTitle(), kReviewedBook);
     EXPECT_EQ(text("LabelQ"), kQuestions[0].question);
   });
   EXPECT_TRUE(dialogs.messages().isEmpty());
@@ -109,7 +109,7 @@ TEST_F(DailyReviewWindow, DeclinedOrTurnedOffTheQuizStartsAsEver) {
     // Closed before its end, the quiz stores nothing: the questions stay due
     // for the next case.
     login(QStringLiteral("山田"), [&](TFormQ& q) {
-      EXPECT_EQ(q.windowTitle(), kBook);
+      EXPECT_EQ(q.windowTitle(), kReviewedBook);
       EXPECT_EQ(text("LabelProgress"), QStringLiteral("1 / 3"));
       EXPECT_EQ(text("LabelQ"), kQuestions[0].question);
     });

@@ -17,6 +17,9 @@
 class QPushButton;
 
 // One row of Krecord.DB.
+// The book file most quiz tests use.
+inline const QString kBookFile = QStringLiteral("算数.kqb");
+
 struct ResultRow {
   qint64 userId = 0;
   QString bookName;

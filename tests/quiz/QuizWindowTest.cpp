@@ -20,7 +20,6 @@
 namespace {
 
 const QString kBook = QStringLiteral("算数");
-const QString kBookFile = QStringLiteral("算数.kqb");
 
 TestQuestion question(const QString& text, const QString& explanation = {}) {
   return {text, text + QStringLiteral("の正答"), text + QStringLiteral("の誤答A"),

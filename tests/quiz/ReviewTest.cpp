@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kBookFile = QStringLiteral("算数.kqb");
 const QString kEndMessage =
     QStringLiteral("終わりです。お疲れさま。\nあなたの正解率は %1% でした。");
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kBook = QStringLiteral("理科");
+const QString kReviewedBook = QStringLiteral("理科");
 
 class DailyReviewServerWindow : public ClassroomTest {
  protected:
@@ -22,15 +22,15 @@ class DailyReviewServerWindow : public ClassroomTest {
   // wrongly: all three are due, the third first.
   void SetUp() override {
     ClassroomTest::SetUp();
-    rows = publish(kBook, 3);
+    rows = publish(kReviewedBook, 3);
     const qint64 user = ClassroomClient(learner_).registerUser(QStringLiteral("山田"));
     PgConnection admin(admin_);
     for (qint64 question = 1; question <= 3; ++question)
-      keepPastAnswer(admin, user, kBook, question, QDateTime::currentDateTime().addDays(-30),
-                     question != 3);
+      keepPastAnswer(admin, user, kReviewedBook, question,
+                     QDateTime::currentDateTime().addDays(-30), question != 3);
     setServer(QStringLiteral("Connection"), learner_);
     startProgram();
-    chooseBook(kBook);
+    chooseBook(kReviewedBook);
   }
 
   QString text(QWidget* formQ, const char* label) const {
@@ -44,7 +44,7 @@ TEST_F(DailyReviewServerWindow, DeclinedTheQuizStartsAndTakenItKeepsAReviewOnThe
   // Declined: the quiz, as ever (closed before its end, it stores nothing).
   dialogs.answerMessage(BoxButton::No);
   login(QStringLiteral("山田"), [&](QWidget* formQ) {
-    EXPECT_EQ(formQ->windowTitle(), kBook);
+    EXPECT_EQ(formQ->windowTitle(), kReviewedBook);
     EXPECT_EQ(text(formQ, "LabelProgress"), QStringLiteral("1 / 3"));
   });
   ASSERT_EQ(dialogs.messages().size(), 1);
@@ -84,7 +84,8 @@ TEST_F(DailyReviewServerWindow, DeclinedTheQuizStartsAndTakenItKeepsAReviewOnThe
 
   // Reviewed today, nothing is due: the next login goes straight to the quiz.
   dialogs.clear();
-  login(QStringLiteral("山田"), [&](QWidget* formQ) { EXPECT_EQ(formQ->windowTitle(), kBook); });
+  login(QStringLiteral("山田"),
+        [&](QWidget* formQ) { EXPECT_EQ(formQ->windowTitle(), kReviewedBook); });
   EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 

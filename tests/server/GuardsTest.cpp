@@ -16,16 +16,7 @@ using namespace Classroom;
 
 namespace {
 
-QString sqlStateOf(PgConnection& connection, const char* sql, const QList<PgValue>& params = {}) {
-  try {
-    connection.exec(sql, params);
-  } catch (const ServerError& error) {
-    return error.sqlState();
-  }
-  return QStringLiteral("(allowed)");
-}
-
-QList<BookRow> bookOf(int count, const QString& tag) {
+QList<BookRow> numberedBook(int count, const QString& tag) {
   QList<BookRow> rows;
   for (int i = 1; i <= count; ++i)
     rows.append({i,
@@ -81,7 +72,7 @@ TEST_F(Guards, LearnerLoginsCarryTheTimeLimitsThemselves) {
 // stand in the teacher's way.
 TEST_F(Guards, ALearnersOpenTransactionDoesNotHoldUpPublishing) {
   ClassroomClient teacher(teacher_);
-  teacher.publishBook(QStringLiteral("本"), bookOf(2, QStringLiteral("旧")));
+  teacher.publishBook(QStringLiteral("本"), numberedBook(2, QStringLiteral("旧")));
   PgConnection learner(learner_);
   learner.exec("SET idle_in_transaction_session_timeout = 0");
   const qint64 user = learner.exec("SELECT korubera_api.register_user('六郎')").toInt(0, 0);
@@ -91,7 +82,7 @@ TEST_F(Guards, ALearnersOpenTransactionDoesNotHoldUpPublishing) {
           .toUuid(0, 0);
 
   // Before, start_quiz locked the book FOR SHARE until the learner's commit.
-  EXPECT_EQ(teacher.publishBook(QStringLiteral("本"), bookOf(3, QStringLiteral("新"))), 3);
+  EXPECT_EQ(teacher.publishBook(QStringLiteral("本"), numberedBook(3, QStringLiteral("新"))), 3);
   learner.exec("COMMIT");
   // The quiz kept the questions it was given.
   EXPECT_EQ(learner.exec("SELECT question FROM korubera_api.next_question($1)", {pgUuid(token)})
@@ -187,7 +178,8 @@ TEST_F(Guards, EachLoginAddsOnlySoManyUsersAndQuizzesAndKeepsFewUnfinished) {
       "UPDATE korubera.limits SET value = CASE name"
       " WHEN 'users_per_login_per_hour' THEN 3 WHEN 'quizzes_per_login_per_hour' THEN 4"
       " WHEN 'unfinished_per_user' THEN 2 WHEN 'unfinished_per_login' THEN 3 END");
-  ClassroomClient(teacher_).publishBook(QStringLiteral("本"), bookOf(1, QStringLiteral("問")));
+  ClassroomClient(teacher_).publishBook(QStringLiteral("本"),
+                                        numberedBook(1, QStringLiteral("問")));
 
   ClassroomClient learner(learner_);
   const qint64 a = learner.registerUser(QStringLiteral("一"));

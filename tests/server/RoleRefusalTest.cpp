@@ -47,15 +47,6 @@ QStringList directStatements() {
   return statements;
 }
 
-QString sqlStateOf(PgConnection& connection, const QString& sql) {
-  try {
-    connection.exec(sql.toUtf8().constData());
-  } catch (const ServerError& error) {
-    return error.sqlState();
-  }
-  return QStringLiteral("(allowed)");
-}
-
 // The privileges `login` holds on the program's tables and views, by
 // catalogue, so that they show even where the schema itself is closed.
 QStringList tablePrivileges(PgConnection& admin, const QString& login) {

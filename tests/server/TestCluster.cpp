@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "PgConnection.h"
+#include "ServerError.h"
 #include "ServerSchema.h"
 
 namespace TestCluster {
@@ -96,4 +97,17 @@ void keepPastAnswer(PgConnection& admin, qint64 user, const QString& book, qint6
       {pgInt(user), pgText(book), pgInt(question),
        pgText(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))),
        pgText(right ? QStringLiteral("true") : QStringLiteral("false")), pgInt(kind)});
+}
+
+QString sqlStateOf(PgConnection& connection, const char* sql, const QList<PgValue>& params) {
+  try {
+    connection.exec(sql, params);
+  } catch (const ServerError& error) {
+    return error.sqlState();
+  }
+  return QStringLiteral("(allowed)");
+}
+
+QString sqlStateOf(PgConnection& connection, const QString& sql) {
+  return sqlStateOf(connection, sql.toUtf8().constData());
 }

@@ -8,7 +8,7 @@
 
 #include "../store/QStringPrinter.h"
 
-class PgConnection;
+#include "PgConnection.h"
 
 // The tests' own PostgreSQL cluster (pg_cluster.sh), started by the CTest
 // fixture before the server tests and removed after them.
@@ -23,6 +23,10 @@ void stop(const QString& mode = QStringLiteral("immediate"));
 void start();
 
 }  // namespace TestCluster
+
+// The SQLSTATE with which the server refuses `sql`, or "(allowed)".
+QString sqlStateOf(PgConnection& connection, const char* sql, const QList<PgValue>& params = {});
+QString sqlStateOf(PgConnection& connection, const QString& sql);
 
 // Keeps one answer to `question` of `book` for `user` as if given at `when`
 // (local time), in a quiz of that one question, of kind 0 (a quiz) or 1 (a

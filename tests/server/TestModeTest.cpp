@@ -12,15 +12,6 @@ using namespace Classroom;
 
 namespace {
 
-QString sqlStateOf(PgConnection& connection, const char* sql, const QList<PgValue>& params = {}) {
-  try {
-    connection.exec(sql, params);
-  } catch (const ServerError& error) {
-    return error.sqlState();
-  }
-  return QStringLiteral("(allowed)");
-}
-
 class TestMode : public ServerTest {
  protected:
   void SetUp() override {
