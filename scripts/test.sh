@@ -19,7 +19,7 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
 fi
 
 echo "== build (sanitizers)"
-cmake -S . -B build-test -G Ninja -DKORUBERA_SANITIZE=ON
+cmake -S . -B build-test -G Ninja -DKORUBERA_SANITIZE=ON -DKORUBERA_UNITY_TESTS=ON
 cmake --build build-test -j2
 
 # Many tests spend their time waiting (for a PostgreSQL cluster, a browser,
