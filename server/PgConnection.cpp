@@ -206,10 +206,13 @@ PgConnection::PgConnection(const QString& connectionString, std::chrono::millise
     } catch (const ServerError& error) {
       // Each refused try costs the server a process start, so the PCs of a
       // class that found it full come back spread out and ever less often.
+      // The last pause ends with the turn wait, so a full server is asked
+      // for the whole of it.
       const auto waited = pause / 2 + std::chrono::milliseconds(QRandomGenerator::global()->bounded(
                                           static_cast<int>(pause.count() / 2) + 1));
-      if (!kWaitForTurn.contains(error.sqlState()) || Clock::now() + waited > turnEnd) throw;
-      std::this_thread::sleep_for(waited);
+      const Clock::time_point now = Clock::now();
+      if (!kWaitForTurn.contains(error.sqlState()) || now >= turnEnd) throw;
+      std::this_thread::sleep_for(std::min<Clock::duration>(waited, turnEnd - now));
       pause = std::min(pause * 2, kLastTurnPause);
     }
   }

@@ -272,7 +272,7 @@ TEST_F(ServerLogin, OnlyAFullServerIsAskedAgainWithinTheTurnWait) {
     qint64 fromMs;
     qint64 beforeMs;
   } cases[] = {
-      {"a full login, refused after its turn wait", solo, 2500, "53300", 1200, 2500 + 5000},
+      {"a full login, refused after its turn wait", solo, 2500, "53300", 2500, 2500 + 5000},
       {"an unknown login, refused at once",
        TestCluster::connection(database_, QStringLiteral("no_such_login")), 20000, "28000", 0,
        3000},
