@@ -137,8 +137,11 @@ void copy(const QString& source, const QString& target) {
     throwStoreError(source, StoreAction::Read,
                     S_ISDIR(info.st_mode) ? StoreCause::IsFolder : StoreCause::NotRegularFile);
   Fd in(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.get() < 0)
+  if (in.get() < 0) {
+    // Removed since the look at it: missing, as if it had not been there.
+    if (errno == ENOENT) throwStoreError(source, StoreAction::Read, StoreCause::Missing);
     throwStoreError(source, StoreAction::Read, StoreCause::CannotAccess, systemError(errno));
+  }
 
   bool readFailed = false;
   int readError = 0;

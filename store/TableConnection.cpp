@@ -150,8 +150,10 @@ bool inspectPrivateCopy(const QString& path, const QString& file, const TSession
   const QString journal = file + QStringLiteral("-journal");
   try {
     SafeFile::copy(journal, copy + QStringLiteral("-journal"));
-  } catch (const StoreError&) {
-    if (!QFileInfo::exists(journal)) return false;
+  } catch (const StoreError& error) {
+    // Gone since it was seen: that write has ended, even if the next one
+    // has made a journal of its own since, which its writer's lock guards.
+    if (error.cause() == StoreCause::Missing || !QFileInfo::exists(journal)) return false;
     throw;
   }
   TableConnection table;

@@ -2,12 +2,17 @@
 // protection, case-insensitive names and recovery after an interrupted write.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <optional>
+#include <thread>
 
+#include "TableConnection.h"
 #include "test_table_fixture.h"
 
 namespace {
@@ -538,6 +543,47 @@ TEST_F(TableFileTest, AWriteCutOffByACrashIsRolledBackAtTheNextOpening) {
     EXPECT_EQ(fileBytes(crashed), committed);
     EXPECT_FALSE(QFileInfo::exists(crashed + QStringLiteral("-journal")));
   }
+}
+
+// Another program writing one transaction after another holds the write
+// lock while its journal comes and goes. A journal that is gone by the time
+// the opener copies it belonged to a write that has ended, even when the
+// next write has made a new one by the time the opener looks again: the
+// opening goes on as for a file without a journal.
+TEST_F(TableFileTest, JournalsOfLiveWritesThatComeAndGoNeverFailAnOpening) {
+  createBook(QStringLiteral("Book.kqb"), 1);
+  const QString book = path(QStringLiteral("Book.kqb"));
+  const QByteArray journal = QFile::encodeName(book + QStringLiteral("-journal"));
+  const QByteArray staged = QFile::encodeName(path(QStringLiteral("staged")));
+  writeBytes(path(QStringLiteral("staged")), QByteArray(512, '\0'));  // no header written yet
+  RawDb writer(book);
+  writer.exec("BEGIN IMMEDIATE");
+  std::atomic<bool> stop{false};
+  std::thread writes([&] {
+    while (!stop) {
+      ::link(staged.constData(), journal.constData());
+      ::unlink(journal.constData());
+    }
+  });
+  QStringList failures;
+  int opens = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1500) {
+    try {
+      // Readers and writers alike, as the quiz and the reports open tables.
+      openTableFile(book, opens % 2 ? TableAccess::ReadWrite : TableAccess::ReadOnly, session);
+      ++opens;
+    } catch (const StoreError& error) {
+      failures << error.message();
+    }
+  }
+  stop = true;
+  writes.join();
+  writer.exec("ROLLBACK");
+  EXPECT_EQ(failures.mid(0, 3), QStringList())
+      << failures.size() << " of " << opens + failures.size() << " openings failed";
+  EXPECT_GT(opens, 0);
 }
 
 // The journal of a write to several files at once ends by naming a
