@@ -22,4 +22,9 @@ void write(const QString& path, const QByteArray& bytes);
 // cannot be read (missing, not a regular file) throws StoreError naming it.
 void copy(const QString& source, const QString& target);
 
+// How long a program waits for another program's lock file beside a file of
+// the data folder before it reports the file busy. Such locks are held only
+// while a file is made, read and replaced, or sorted.
+inline constexpr int kLockWaitMs = 5000;
+
 }  // namespace SafeFile

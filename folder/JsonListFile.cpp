@@ -14,9 +14,6 @@
 
 namespace {
 
-// The lock is held only while the file is read and replaced.
-constexpr int kLockWaitMs = 5000;
-
 const QString kFormatKey = QStringLiteral("format");
 
 [[noreturn]] void unreadable(const QString& path, const QString& detail) {
@@ -58,7 +55,7 @@ void JsonListFile::change(const std::function<bool(QJsonArray&)>& change) {
     throwStoreError(filePath_, StoreAction::Write, StoreCause::Unwritable,
                     QStringLiteral("フォルダーを作れません"));
   QLockFile lock(filePath_ + QStringLiteral(".lock"));
-  if (!lock.tryLock(kLockWaitMs))
+  if (!lock.tryLock(SafeFile::kLockWaitMs))
     throwStoreError(
         filePath_, StoreAction::Write,
         lock.error() == QLockFile::LockFailedError ? StoreCause::Busy : StoreCause::Unwritable);

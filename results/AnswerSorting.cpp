@@ -13,6 +13,7 @@
 
 #include "AnswerTable.h"
 #include "Progress.h"
+#include "SafeFile.h"
 #include "SqliteDb.h"
 #include "StoreError.h"
 #include "TableConnection.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kLockWaitMs = 5000;
 constexpr int kCopySteps = 20;
 const QString kSortedPrefix =
     QStringLiteral(".") + AnswerTable::kFileName + QStringLiteral(".sorted-");
@@ -257,7 +257,7 @@ qint64 sortByBook(const QString& dataFolder, const TSession& session, Progress& 
   const QDir folder(dataFolder);
   QLockFile lock(
       folder.filePath(QStringLiteral(".") + AnswerTable::kFileName + QStringLiteral(".sort.lock")));
-  if (!lock.tryLock(kLockWaitMs))
+  if (!lock.tryLock(SafeFile::kLockWaitMs))
     throwStoreError(path, StoreAction::Write, StoreCause::Busy,
                     QStringLiteral("ほかのプログラムが並べ替えています"));
 

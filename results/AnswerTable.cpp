@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <algorithm>
 
+#include "SafeFile.h"
 #include "SqliteDb.h"
 #include "StoreError.h"
 #include "TableConnection.h"
@@ -15,18 +16,14 @@
 
 namespace {
 
-// Two programs may store their first answers at once; the lock is held only
-// while the table is made.
-constexpr int kLockWaitMs = 5000;
-
 QString createMissing(const QString& dataFolder) {
   const QDir folder(dataFolder);
   const QString target = folder.filePath(AnswerTable::kFileName);
   QLockFile lock(
       folder.filePath(QStringLiteral(".") + AnswerTable::kFileName + QStringLiteral(".lock")));
-  // A lock that cannot even be made (a full disk) leaves the making below to
-  // tell why it fails.
-  if (!lock.tryLock(kLockWaitMs) && lock.error() == QLockFile::LockFailedError)
+  // Two programs may store their first answers at once. A lock that cannot
+  // even be made (a full disk) leaves the making below to tell why it fails.
+  if (!lock.tryLock(SafeFile::kLockWaitMs) && lock.error() == QLockFile::LockFailedError)
     throwStoreError(target, StoreAction::Create, StoreCause::Busy);
   // Made by another program while this one waited.
   if (const QString made = TableFile::resolve(dataFolder, AnswerTable::kFileName); !made.isEmpty())
