@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kFormat = 1;
-const QString kListKey = QStringLiteral("tests");
+constexpr int kTestsFormat = 1;
+const QString kTestsListKey = QStringLiteral("tests");
 const QString kToken = QStringLiteral("token");
 const QString kUser = QStringLiteral("user");
 const QString kBook = QStringLiteral("book");
@@ -32,7 +32,7 @@ TestQuizzes TestQuizzes::forConnection(const QString& connectionString) {
       JsonListFile::inUserLocation(QStringLiteral("test-quizzes"), connectionString));
 }
 
-JsonListFile TestQuizzes::file() const { return {filePath_, kListKey, kFormat}; }
+JsonListFile TestQuizzes::file() const { return {filePath_, kTestsListKey, kTestsFormat}; }
 
 QList<TestQuiz> TestQuizzes::load() const {
   QList<TestQuiz> quizzes;

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum Column { RowNumber, QuestionId, ColumnName, Finding, ColumnCount };
+enum FindingColumn { RowNumber, QuestionId, ColumnName, Finding, FindingColumnCount };
 
 QTableWidgetItem* numberItem(qint64 number) {
   auto* item = new QTableWidgetItem(QString::number(number));
@@ -24,7 +24,7 @@ QTableWidgetItem* numberItem(qint64 number) {
 BookCheckWindow::BookCheckWindow(AppContext& ctx, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::BookCheckWindow>()), ctx_(ctx) {
   ui_->setupUi(this);
-  ui_->tableWarnings->setColumnCount(ColumnCount);
+  ui_->tableWarnings->setColumnCount(FindingColumnCount);
   ui_->tableWarnings->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("問題番号"),
                                                  QStringLiteral("列"), QStringLiteral("内容")});
   ui_->tableWarnings->verticalHeader()->hide();

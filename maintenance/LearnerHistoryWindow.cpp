@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("個人別履歴");
+const QString kHistoryCaption = QStringLiteral("個人別履歴");
 
 QDateTime asTime(const QVariant& value) { return value.toDateTime(); }
 
@@ -131,7 +131,7 @@ void LearnerHistoryWindow::fillUserList() {
 
 void LearnerHistoryWindow::showUser() {
   const QString user = ui_->ComboUser->currentText();
-  setWindowTitle(user.isEmpty() ? kCaption : kCaption + QStringLiteral(": ") + user);
+  setWindowTitle(user.isEmpty() ? kHistoryCaption : kHistoryCaption + QStringLiteral(": ") + user);
   model_->close();
   guarded(ctx_.dialogs(), this, [&] {
     if (ui_->ComboUser->count() == 0) return;
@@ -228,7 +228,7 @@ void LearnerHistoryWindow::showAnswers() {
       }))
     return;
   if (!answers.kept) {
-    Boxes::notice(ctx_.dialogs(), this, kCaption,
+    Boxes::notice(ctx_.dialogs(), this, kHistoryCaption,
                   QStringLiteral("この結果の解答は記録されていません。"));
     return;
   }
@@ -245,8 +245,8 @@ ReportSheet LearnerHistoryWindow::sheet() {
     return ReportFormat::fileTime(asTime(value));
   };
   ReportSheet sheet = ReportSheet::fromView(
-      ui_->GridResults, kCaption, QStringLiteral("ユーザー: ") + ui_->ComboUser->currentText(), {},
-      fileFormat);
+      ui_->GridResults, kHistoryCaption,
+      QStringLiteral("ユーザー: ") + ui_->ComboUser->currentText(), {}, fileFormat);
   if (!lines_.isEmpty()) {
     // Drawn at twice the size it has on the screen, so it prints sharp.
     QImage chart(chart_->size() * 2, QImage::Format_RGB32);

@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("授業の様子");
+const QString kLiveCaption = QStringLiteral("授業の様子");
 
 }  // namespace
 
@@ -128,7 +128,7 @@ void LiveClassWindow::listen() {
   restart_.stop();
   listener_.reset();
   const QString book = ui_->ComboBook->currentText();
-  setWindowTitle(book.isEmpty() ? kCaption : kCaption + QStringLiteral(": ") + book);
+  setWindowTitle(book.isEmpty() ? kLiveCaption : kLiveCaption + QStringLiteral(": ") + book);
   if (!book.isEmpty()) {
     listener_ = std::make_unique<LiveClassListener>(TeacherServer::connectionOf(ctx_.settings()),
                                                     book, ui_->EditStart->dateTime());
@@ -225,7 +225,7 @@ ReportSheet LiveClassWindow::sheet() {
   if (listener_ && !listener_->connected())
     notes.append(QStringLiteral("サーバーとの接続が切れている間の表示です"));
   ReportSheet sheet =
-      ReportSheet::fromView(ui_->GridLearners, kCaption,
+      ReportSheet::fromView(ui_->GridLearners, kLiveCaption,
                             QStringLiteral("問題集: ") + ui_->ComboBook->currentText(), notes);
   // Drawn at twice the size it has on the screen, so it prints sharp.
   QImage chart(chart_->size() * 2, QImage::Format_RGB32);

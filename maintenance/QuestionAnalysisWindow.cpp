@@ -19,7 +19,7 @@
 #include "ui_QuestionAnalysisWindow.h"
 
 namespace {
-const QString kCaption = QStringLiteral("問題別分析");
+const QString kAnalysisCaption = QStringLiteral("問題別分析");
 }
 
 QuestionAnalysisWindow::QuestionAnalysisWindow(AppContext& ctx, TFormEdit* editor, QWidget* parent)
@@ -90,7 +90,8 @@ bool QuestionAnalysisWindow::chosenBookIsCurrent() const {
 
 void QuestionAnalysisWindow::analyse() {
   const QString bookName = ui_->ComboBook->currentText();
-  setWindowTitle(bookName.isEmpty() ? kCaption : kCaption + QStringLiteral(": ") + bookName);
+  setWindowTitle(bookName.isEmpty() ? kAnalysisCaption
+                                    : kAnalysisCaption + QStringLiteral(": ") + bookName);
   stats_ = {};
   QStringList notes;
   guarded(ctx_.dialogs(), this, [&] {
@@ -130,7 +131,7 @@ void QuestionAnalysisWindow::analyse() {
 void QuestionAnalysisWindow::openQuestion(const QModelIndex& index) {
   if (!index.isValid() || !editor_) return;
   if (!chosenBookIsCurrent()) {
-    Boxes::notice(ctx_.dialogs(), this, kCaption,
+    Boxes::notice(ctx_.dialogs(), this, kAnalysisCaption,
                   QStringLiteral("現在選択されている問題集ではないため、編集画面では開けません。"));
     return;
   }
@@ -140,7 +141,7 @@ void QuestionAnalysisWindow::openQuestion(const QModelIndex& index) {
 }
 
 ReportSheet QuestionAnalysisWindow::sheet() {
-  return ReportSheet::fromView(ui_->GridQuestions, kCaption,
+  return ReportSheet::fromView(ui_->GridQuestions, kAnalysisCaption,
                                QStringLiteral("問題集: ") + ui_->ComboBook->currentText(),
                                ui_->LabelSummary->text().split(QLatin1Char('\n')));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum Column { Id, Question, Chosen, Verdict, Button, Seconds, ColumnCount };
+enum AnswerColumn { Id, Question, Chosen, Verdict, Button, Seconds, AnswerColumnCount };
 
 QString chosenText(const RecordedAnswer& answer) {
   switch (answer.chosen) {
@@ -38,7 +38,7 @@ QuizAnswersWindow::QuizAnswersWindow(Dialogs& dialogs, WriteTarget targets, QWid
   ui_->setupUi(this);
   Look::setFont(this, 12);
   QTableWidget* grid = ui_->GridAnswers;
-  grid->setColumnCount(ColumnCount);
+  grid->setColumnCount(AnswerColumnCount);
   grid->setHorizontalHeaderLabels({QStringLiteral("問題番号"), QStringLiteral("問題"),
                                    QStringLiteral("選んだ答え"), QStringLiteral("正誤"),
                                    QStringLiteral("ボタン"), QStringLiteral("秒")});

@@ -29,8 +29,10 @@ installed() {
 }
 
 echo "== package: build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DKORUBERA_TESTS=OFF >/dev/null
+# -O2, as Debian builds its packages; files compiled in batches, as the tests'
+# build does (scripts/test.sh).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr -DKORUBERA_TESTS=OFF >/dev/null
 cmake --build "$build" -j2
 # --build-only: only the build above, so that it can run beside other work.
 [ "${1:-}" = --build-only ] && exit 0

@@ -19,7 +19,12 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
 fi
 
 echo "== build (sanitizers)"
-cmake -S . -B build-test -G Ninja -DKORUBERA_SANITIZE=ON -DKORUBERA_UNITY_TESTS=ON
+# Each library's and test program's files are compiled in batches of eight
+# (one translation unit each): most of their compile time goes to the Qt,
+# GoogleTest and standard headers every file parses and instruments again.
+# Names local to a file must therefore differ from those of the other files
+# of its library or program.
+cmake -S . -B build-test -G Ninja -DKORUBERA_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON
 cmake --build build-test -j2
 
 # Many tests spend their time waiting (for a PostgreSQL cluster, a browser,

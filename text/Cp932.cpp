@@ -26,9 +26,9 @@ void replaceByFffd(const void*, UConverterToUnicodeArgs* args, const char*, int3
 // ICU's "windows-932" is IBM-943 as Windows maps it ("～" U+FF5E, "－" U+FF0D,
 // NEC and IBM extensions). The stop callback makes a character without a form
 // an error instead of a silent substitute.
-class Converter {
+class Cp932Converter {
  public:
-  Converter() {
+  Cp932Converter() {
     UErrorCode status = U_ZERO_ERROR;
     cnv_ = ucnv_open("windows-932", &status);
     if (U_FAILURE(status)) {
@@ -38,11 +38,11 @@ class Converter {
     ucnv_setFromUCallBack(cnv_, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setToUCallBack(cnv_, replaceByFffd, nullptr, nullptr, nullptr, &status);
   }
-  ~Converter() {
+  ~Cp932Converter() {
     if (cnv_) ucnv_close(cnv_);
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+  Cp932Converter(const Cp932Converter&) = delete;
+  Cp932Converter& operator=(const Cp932Converter&) = delete;
 
   UConverter* get() const {
     if (!cnv_)
@@ -57,7 +57,7 @@ class Converter {
 };
 
 UConverter* converter() {
-  thread_local Converter c;
+  thread_local Cp932Converter c;
   return c.get();
 }
 
