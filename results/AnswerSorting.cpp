@@ -85,15 +85,18 @@ class SortedCopy {
  public:
   SortedCopy(const QString& path, const QString& sortedPath, const TableConnection& table)
       : path_(path), fields_(table.fields) {
-    if (!QFileInfo::exists(sortedPath))
-      TableFile::create(sortedPath, TableLayout{table.fields, {}, false});
-    db_ = SqliteDb::open(sortedPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path,
-                         StoreAction::Write);
-    db_.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"),
-             StoreAction::Write);
-    // Rolls back a book cut off by a kill, and checks that the copy is one
-    // of this table.
-    if (TableSchema::readFields(db_, {}) != fields_)
+    std::optional<QList<FieldDef>> fields;
+    try {
+      fields = open(sortedPath);
+    } catch (const StoreError& error) {
+      // A kill while the copy was being made leaves it without its table:
+      // it is made anew rather than refused at every later run.
+      if (error.cause() != StoreCause::NotATable) throw;
+      db_ = SqliteDb();
+      removeWithJournal(sortedPath);
+      fields = open(sortedPath);
+    }
+    if (*fields != fields_)
       throwStoreError(path, StoreAction::Write, StoreCause::UnexpectedSchema,
                       QStringLiteral("並べ替え中のファイル %1 の列が違います").arg(sortedPath));
     db_.exec(QStringLiteral("PRAGMA user_version=%1")
@@ -155,6 +158,18 @@ class SortedCopy {
   }
 
  private:
+  // Opens the copy at `sortedPath`, made when missing, rolling back a book
+  // cut off by a kill; returns its columns.
+  QList<FieldDef> open(const QString& sortedPath) {
+    if (!QFileInfo::exists(sortedPath))
+      TableFile::create(sortedPath, TableLayout{fields_, {}, false});
+    db_ = SqliteDb::open(sortedPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, path_,
+                         StoreAction::Write);
+    db_.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"),
+             StoreAction::Write);
+    return TableSchema::readFields(db_, {});
+  }
+
   // A write to the copy alone: BEGIN IMMEDIATE would also claim the write
   // lock of the attached table, which its own connection holds.
   template <typename Body>

@@ -149,6 +149,24 @@ TEST(AnswerSorting, AStoppedSortingGoesOnFromTheBooksDone) {
   EXPECT_EQ(workFiles(folder.path()), QStringList());
 }
 
+// A kill while the sorted copy was being made leaves a file without its
+// table under the copy's name; the next run makes the copy anew.
+TEST(AnswerSorting, ACopyCutOffWhileBeingMadeIsMadeAnew) {
+  AnswerFolder folder;
+  const Sorted was = before(folder);
+  StopAfter stop(2);
+  EXPECT_THROW(AnswerSorting::sortByBook(folder.path(), folder.session, stop), StoreError);
+  const QStringList work = workFiles(folder.path());
+  ASSERT_EQ(work.size(), 1);
+  QFile copy(QDir(folder.path()).filePath(work.front()));
+  ASSERT_TRUE(copy.resize(0));
+  NoProgress progress;
+  EXPECT_EQ(AnswerSorting::sortByBook(folder.path(), folder.session, progress), was.rows.size());
+  expectSame(folder, was);
+  expectSortedByBook(folder.rows());
+  EXPECT_EQ(workFiles(folder.path()), QStringList());
+}
+
 // Written between two runs, the table is sorted anew from what it holds
 // now: the answers stored in between are not lost.
 TEST(AnswerSorting, ATableWrittenSinceACutOffRunIsSortedAnew) {
@@ -174,6 +192,7 @@ struct SorterRun {
 // `killAfterLines` lines, or after `killAfterMs`, when given.
 SorterRun runSorter(const QString& folder, int killAfterLines, int killAfterMs, int pauseMs) {
   QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);  // its errors in the output
   process.start(kSorter, {folder, QString::number(pauseMs)});
   if (!process.waitForStarted(10000)) return {};
   QByteArray output;
