@@ -13,6 +13,12 @@
 // and using them run on two cores at once. At most kMaxBatches batches wait
 // at any time: a fast maker waits for the user rather than holding the
 // whole file.
+//
+// A used batch goes back to the maker, which assigns its next items over
+// the used ones. So what an item holds on the heap is let go of on the
+// thread that made it, not on the user's: freeing another thread's memory
+// takes that thread's allocator lock, and the two threads would take turns
+// at it for every item.
 template <typename T>
 class Handoff {
  public:
@@ -61,8 +67,10 @@ class Handoff {
   // once it has ended.
   void drain(const std::function<void(T&&)>& consume) {
     try {
-      while (std::optional<Batch> batch = pop())
-        for (T& item : *batch) consume(std::move(item));
+      while (std::optional<Batch> batch = pop()) {
+        for (qsizetype i = 0; i < batch->count; ++i) consume(std::move(batch->items[i]));
+        giveBack(std::move(*batch));
+      }
     } catch (...) {
       stop();
       producer_.join();
@@ -80,22 +88,40 @@ class Handoff {
   }
 
  private:
-  using Batch = QList<T>;
+  // `count` items in use; those after them are left from an earlier use of
+  // the batch, to be assigned over.
+  struct Batch {
+    QList<T> items;
+    qsizetype count = 0;
+  };
   // Thrown into the producer when the consumer has stopped it.
   struct Stopped {};
 
   void push(T&& item) {
-    if (filling_.isEmpty()) filling_.reserve(kBatchSize);
-    filling_.append(std::move(item));
-    if (filling_.size() >= kBatchSize) flush();
+    if (filling_.count < filling_.items.size()) {
+      filling_.items[filling_.count] = std::move(item);
+    } else {
+      if (filling_.items.isEmpty()) filling_.items.reserve(kBatchSize);
+      filling_.items.append(std::move(item));
+    }
+    if (++filling_.count >= kBatchSize) flush();
   }
 
   void flush() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return stopped_ || waiting_.size() < kMaxBatches; });
     if (stopped_) throw Stopped{};
-    if (!filling_.isEmpty()) waiting_.append(std::exchange(filling_, {}));
+    if (filling_.count > 0) {
+      waiting_.append(std::exchange(filling_, {}));
+      if (!usedBatches_.isEmpty()) filling_ = usedBatches_.takeLast();
+    }
     changed_.notify_all();
+  }
+
+  void giveBack(Batch&& batch) {
+    batch.count = 0;
+    std::lock_guard lock(mutex_);
+    usedBatches_.append(std::move(batch));
   }
 
   void finish(std::exception_ptr failure) {
@@ -123,7 +149,8 @@ class Handoff {
   std::mutex mutex_;
   std::condition_variable changed_;
   QList<Batch> waiting_;
-  Batch filling_;  // the producer's own, not yet handed over
+  QList<Batch> usedBatches_;  // handed back by the user, for the maker to fill again
+  Batch filling_;             // the producer's own, not yet handed over
   bool finished_ = false;
   bool stopped_ = false;
   std::exception_ptr failure_;

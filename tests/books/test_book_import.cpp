@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "BookBulk.h"
 #include "BookExport.h"
@@ -17,6 +19,7 @@
 #include "BookQuality.h"
 #include "ContentDigest.h"
 #include "Cp932.h"
+#include "Handoff.h"
 #include "Progress.h"
 #include "QuestionImport.h"
 #include "QuestionPipe.h"
@@ -728,6 +731,34 @@ TEST(QuestionPipeTest, ReadsAheadAtOnceAndStopsAnUndrainedReader) {
   }
   EXPECT_TRUE(ended.load()) << "the reader was stopped, not left to finish";
   EXPECT_LT(produced.load(), kMany);
+}
+
+// A used batch goes back to the maker, which assigns its next items over the
+// used ones: what the items hold is let go of on the maker's thread (but for
+// the batches still in the hand-off when it goes), and every item is still
+// handed over once and in order, a last batch that is not full included.
+TEST(HandoffTest, LetsGoOfItemsOnTheMakersThread) {
+  using Item = std::shared_ptr<const int>;
+  constexpr int kMany = 20'000 + 7;
+  constexpr int kAtMostHeld = (Handoff<Item>::kMaxBatches + 2) * Handoff<Item>::kBatchSize;
+  std::thread::id maker;
+  std::atomic<int> releasedByMaker = 0;
+  std::atomic<int> releasedElsewhere = 0;
+  QList<int> consumed;
+  Handoff<Item>::run(
+      [&](const Handoff<Item>::Put& put) {
+        maker = std::this_thread::get_id();
+        for (int i = 0; i < kMany; ++i)
+          put(Item(new int(i), [&](const int* value) {
+            ++(std::this_thread::get_id() == maker ? releasedByMaker : releasedElsewhere);
+            delete value;
+          }));
+      },
+      [&](Item&& item) { consumed.append(*item); });
+  ASSERT_EQ(consumed.size(), kMany);
+  for (int i = 0; i < kMany; ++i) ASSERT_EQ(consumed[i], i);
+  EXPECT_EQ(releasedByMaker.load() + releasedElsewhere.load(), kMany);
+  EXPECT_LE(releasedElsewhere.load(), kAtMostHeld) << "the user's thread let go of the items";
 }
 
 // The hand-over between the thread that judges a file and the one that
