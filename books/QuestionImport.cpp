@@ -458,58 +458,29 @@ std::optional<QuestionKeys::Digest> QuestionKeys::digest(const QString& question
 void QuestionKeys::insert(const QString& question, int line) { insert(digest(question), line); }
 
 void QuestionKeys::insert(const std::optional<Digest>& key, int line) {
-  if (key) place(*key).first->line = line;
+  if (key) lines_.insert(*key, line);
 }
 
 std::optional<int> QuestionKeys::find(const QString& question) const {
   // A book or file without questions need not normalise the question.
-  if (isEmpty()) return std::nullopt;
+  if (lines_.isEmpty()) return std::nullopt;
   return find(digest(question));
 }
 
 std::optional<int> QuestionKeys::find(const std::optional<Digest>& key) const {
-  if (!key || isEmpty()) return std::nullopt;
-  const Slot& slot = slotOf(*key);
-  if (!slot.used) return std::nullopt;
-  return slot.line;
+  if (!key) return std::nullopt;
+  const auto found = lines_.constFind(*key);
+  if (found == lines_.cend()) return std::nullopt;
+  return *found;
 }
 
 std::optional<int> QuestionKeys::findOrInsert(const std::optional<Digest>& key, int line) {
   if (!key) return std::nullopt;
-  const auto [slot, added] = place(*key);
-  if (!added) return slot->line;
-  slot->line = line;
+  const qsizetype before = lines_.size();
+  int& found = lines_[*key];  // made with 0 when the key is new
+  if (lines_.size() == before) return found;
+  found = line;
   return std::nullopt;
-}
-
-std::pair<QuestionKeys::Slot*, bool> QuestionKeys::place(const Digest& key) {
-  makeRoom();
-  Slot& slot = slotOf(key);
-  if (slot.used) return {&slot, false};
-  slot.key = key;
-  slot.used = true;
-  ++size_;
-  return {&slot, true};
-}
-
-const QuestionKeys::Slot& QuestionKeys::slotOf(const Digest& key) const {
-  const size_t mask = slots_.size() - 1;
-  // makeRoom() keeps a free slot, so the search ends.
-  for (size_t i = qHashMulti(seed_, key.high, key.low) & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (!slot.used || slot.key == key) return slot;
-  }
-}
-
-void QuestionKeys::makeRoom() {
-  // Four slots in five at most: 100,000 keys take 131,072 slots (3 MiB), and
-  // a new key is found missing after a few neighbouring slots.
-  constexpr size_t kMinSlots = 1024;
-  if (size_t(size_ + 1) * 5 <= slots_.size() * 4) return;
-  std::vector<Slot> old = std::exchange(slots_, {});
-  slots_.resize(std::max(kMinSlots, old.size() * 2));
-  for (const Slot& slot : old)
-    if (slot.used) slotOf(slot.key) = slot;
 }
 
 QuestionKeys keysOfBook(const QString& bookPath, const TSession& session) {

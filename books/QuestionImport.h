@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "BookFormat.h"
 #include "BookQuestion.h"
@@ -102,30 +100,13 @@ class QuestionKeys {
   std::optional<int> find(const std::optional<Digest>& key) const;
   // find() and, when the key is not there, insert() in one look-up.
   std::optional<int> findOrInsert(const std::optional<Digest>& key, int line);
-  bool isEmpty() const { return size_ == 0; }
+  bool isEmpty() const { return lines_.isEmpty(); }
 
  private:
-  // Open addressing in one array: a look-up reads one place in memory and
-  // the ones after it, where a QHash reads a span's index and then the
-  // entry it points to, and grows each span's entries a few at a time. The
-  // slot is picked by a seeded hash of the digest, so that a file made to
-  // crowd the slots cannot be made without knowing the seed.
-  struct Slot {
-    Digest key;
-    int line = 0;
-    bool used = false;
-  };
-  // The slot holding `key`, or the free one where it would go.
-  const Slot& slotOf(const Digest& key) const;
-  Slot& slotOf(const Digest& key) { return const_cast<Slot&>(std::as_const(*this).slotOf(key)); }
-  // The slot of `key`, taken for it when it was free (second: true).
-  std::pair<Slot*, bool> place(const Digest& key);
-  // Room for one more key, with at most four slots in five in use.
-  void makeRoom();
-
-  std::vector<Slot> slots_;  // a power of two of them, or none
-  qsizetype size_ = 0;
-  size_t seed_ = QHashSeed::globalSeed();
+  friend size_t qHash(const Digest& d, size_t seed) noexcept {
+    return qHashMulti(seed, d.high, d.low);
+  }
+  QHash<Digest, int> lines_;
 };
 
 // The questions of the book at `bookPath`, read one by one. Throws
