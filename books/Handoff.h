@@ -13,6 +13,12 @@
 // and using them run on two cores at once. At most kMaxBatches batches wait
 // at any time: a fast maker waits for the user rather than holding the
 // whole file.
+//
+// A used batch goes back to the maker, which lets go of its items and fills
+// it again. So what an item holds on the heap is freed on the thread that
+// made it, not on the user's: freeing another thread's memory takes that
+// thread's allocator lock, and the two threads would take turns at it for
+// every item.
 template <typename T>
 class Handoff {
  public:
@@ -61,8 +67,10 @@ class Handoff {
   // once it has ended.
   void drain(const std::function<void(T&&)>& consume) {
     try {
-      while (std::optional<Batch> batch = pop())
+      while (std::optional<Batch> batch = pop()) {
         for (T& item : *batch) consume(std::move(item));
+        giveBack(std::move(*batch));
+      }
     } catch (...) {
       stop();
       producer_.join();
@@ -81,21 +89,39 @@ class Handoff {
 
  private:
   using Batch = QList<T>;
+  static constexpr int kSpareBatches = 2;
   // Thrown into the producer when the consumer has stopped it.
   struct Stopped {};
 
   void push(T&& item) {
-    if (filling_.isEmpty()) filling_.reserve(kBatchSize);
+    if (filling_.isEmpty() && filling_.capacity() < kBatchSize) filling_.reserve(kBatchSize);
     filling_.append(std::move(item));
     if (filling_.size() >= kBatchSize) flush();
   }
 
   void flush() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return stopped_ || waiting_.size() < kMaxBatches; });
-    if (stopped_) throw Stopped{};
-    if (!filling_.isEmpty()) waiting_.append(std::exchange(filling_, {}));
-    changed_.notify_all();
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return stopped_ || waiting_.size() < kMaxBatches; });
+      if (stopped_) throw Stopped{};
+      if (!filling_.isEmpty()) waiting_.append(std::exchange(filling_, {}));
+      givenBack_.swap(usedBatches_);
+      changed_.notify_all();
+    }
+    // What the used items hold is let go of here, on the maker's thread, and
+    // at once; the lists keep their room for the next batches.
+    for (Batch& batch : givenBack_) {
+      batch.clear();
+      // A few lists are enough to fill the next batches from; the others go.
+      if (emptyBatches_.size() < kSpareBatches) emptyBatches_.append(std::move(batch));
+    }
+    givenBack_.clear();
+    if (filling_.isEmpty() && !emptyBatches_.isEmpty()) filling_ = emptyBatches_.takeLast();
+  }
+
+  void giveBack(Batch&& batch) {
+    std::lock_guard lock(mutex_);
+    usedBatches_.append(std::move(batch));
   }
 
   void finish(std::exception_ptr failure) {
@@ -123,7 +149,12 @@ class Handoff {
   std::mutex mutex_;
   std::condition_variable changed_;
   QList<Batch> waiting_;
-  Batch filling_;  // the producer's own, not yet handed over
+  QList<Batch> usedBatches_;  // handed back by the user, items and all
+  // The producer's own: the used batches it took, those it emptied, and the
+  // one it is filling.
+  QList<Batch> givenBack_;
+  QList<Batch> emptyBatches_;
+  Batch filling_;
   bool finished_ = false;
   bool stopped_ = false;
   std::exception_ptr failure_;

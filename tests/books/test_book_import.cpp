@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "BookBulk.h"
 #include "BookExport.h"
@@ -17,6 +19,7 @@
 #include "BookQuality.h"
 #include "ContentDigest.h"
 #include "Cp932.h"
+#include "Handoff.h"
 #include "Progress.h"
 #include "QuestionImport.h"
 #include "QuestionPipe.h"
@@ -177,6 +180,29 @@ TEST(ImportPreview, DuplicatesOfTheBookAppendedToAreProblems) {
   book.insert(u"アイウ"_qs, 0);
   const auto preview = QuestionImport::preview(utf8(u"ｱｲｳ ,a,b,c\nnew,a,b,c\n"_qs), {}, book);
   EXPECT_EQ(issueLines(preview), QStringList{u"1:1:P:同じ問題が問題集にあります"_qs});
+}
+
+// Thousands of questions, in the book and in the file, so that the keys
+// outgrow their first room several times: each is still found afterwards,
+// with the line it was first seen at.
+TEST(ImportPreview, DuplicatesAreFoundAmongThousandsOfQuestions) {
+  constexpr int kMany = 5'000;
+  QuestionImport::QuestionKeys book;
+  for (int i = 0; i < kMany; ++i) book.insert(u"book %1"_qs.arg(i), 0);
+  QString text;
+  for (int i = 0; i < kMany; ++i) text += u"file %1,a,b,c\n"_qs.arg(i);
+  for (const int i : {0, 2'500, kMany - 1}) text += u"file %1,a,b,c\nbook %1,a,b,c\n"_qs.arg(i);
+  text += u"book %1,a,b,c\n"_qs.arg(kMany);  // not in the book
+  const auto preview = QuestionImport::preview(utf8(text), {}, book);
+  EXPECT_EQ(issueLines(preview), (QStringList{
+                                     u"5001:1:P:同じ問題が 1 行目にあります"_qs,
+                                     u"5002:1:P:同じ問題が問題集にあります"_qs,
+                                     u"5003:1:P:同じ問題が 2501 行目にあります"_qs,
+                                     u"5004:1:P:同じ問題が問題集にあります"_qs,
+                                     u"5005:1:P:同じ問題が 5000 行目にあります"_qs,
+                                     u"5006:1:P:同じ問題が問題集にあります"_qs,
+                                 }));
+  EXPECT_EQ(preview.goodRowCount, kMany + 1);
 }
 
 TEST(ImportPreview, MarksAreMappedBeforeTheCapacityIsMeasured) {
@@ -728,6 +754,34 @@ TEST(QuestionPipeTest, ReadsAheadAtOnceAndStopsAnUndrainedReader) {
   }
   EXPECT_TRUE(ended.load()) << "the reader was stopped, not left to finish";
   EXPECT_LT(produced.load(), kMany);
+}
+
+// A used batch goes back to the maker, which lets go of its items: what they
+// hold is freed on the maker's thread (but for the batches still in the
+// hand-off when it goes), and every item is still handed over once and in
+// order, a last batch that is not full included.
+TEST(HandoffTest, LetsGoOfItemsOnTheMakersThread) {
+  using Item = std::shared_ptr<const int>;
+  constexpr int kMany = 20'000 + 7;
+  constexpr int kAtMostHeld = (Handoff<Item>::kMaxBatches + 2) * Handoff<Item>::kBatchSize;
+  std::thread::id maker;
+  std::atomic<int> releasedByMaker = 0;
+  std::atomic<int> releasedElsewhere = 0;
+  QList<int> consumed;
+  Handoff<Item>::run(
+      [&](const Handoff<Item>::Put& put) {
+        maker = std::this_thread::get_id();
+        for (int i = 0; i < kMany; ++i)
+          put(Item(new int(i), [&](const int* value) {
+            ++(std::this_thread::get_id() == maker ? releasedByMaker : releasedElsewhere);
+            delete value;
+          }));
+      },
+      [&](Item&& item) { consumed.append(*item); });
+  ASSERT_EQ(consumed.size(), kMany);
+  for (int i = 0; i < kMany; ++i) ASSERT_EQ(consumed[i], i);
+  EXPECT_EQ(releasedByMaker.load() + releasedElsewhere.load(), kMany);
+  EXPECT_LE(releasedElsewhere.load(), kAtMostHeld) << "the user's thread let go of the items";
 }
 
 // The hand-over between the thread that judges a file and the one that
