@@ -4,14 +4,16 @@
 #include <ostream>
 
 // The book commands of korubera-setup: questions in and out of books as
-// comma- or tab-separated files or the formats of learning platforms
-// (the older program's tables: OldFolderCommands). Each takes the arguments after its command name,
-// prints what it did to `out`, returns false when the arguments do not fit
+// comma- or tab-separated files or the formats of learning platforms (the
+// older program's tables: OldFolderCommands). Each takes the arguments after
+// its command name, prints what it did to `out`, returns false when the
+// arguments do not fit
 // (the caller shows the usage) and throws StoreError when it cannot finish.
 // The data folder's maintenance word ([Admin] WordHash) opens its books.
 namespace BookCommands {
 
-// Usage lines of the three commands (import-old's included), for korubera-setup's usage text.
+// Usage lines of the book commands, import-old's included, for
+// korubera-setup's usage text.
 extern const char kUsage[];
 
 // import-book FOLDER FILE BOOK.kqb [--good-rows-only] [--encoding=utf-8|cp932|utf-16]
