@@ -26,10 +26,22 @@ struct Library {
 // time; Qt Charts, which cannot tell, with the version it was built with.
 QList<Library> libraries();
 
+// The same, in parts: those every command of korubera-setup loads, and the
+// two it loads only for the commands that use them (each part in a file of
+// its own, so that a program linking this library links only the outside
+// libraries of the parts it calls).
+QList<Library> coreLibraries();
+Library libpq();
+Library pxlib();
+
+// "  name version", one library a line.
+QString libraryLines(const QList<Library>& libraries);
+
 // The About box's text: name and version, credit, licence and libraries.
 QString aboutText();
 
 // What `command --version` prints: "command 1.1", then the libraries.
 QString versionText(const QString& command);
+QString versionText(const QString& command, const QList<Library>& libraries);
 
 }  // namespace ProgramInfo

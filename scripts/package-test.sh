@@ -61,6 +61,10 @@ for file in /usr/bin/korubera /usr/bin/korubera-setup \
   /usr/share/doc/korubera/copyright; do
   grep -qx "\.$file" <<<"$contents" || fail "the package lacks $file"
 done
+# korubera-setup's modules, in the package's library folder.
+for module in korubera-setup-server korubera-setup-oldformat; do
+  grep -Eq "^\./usr/lib/([^/]+/)?korubera/$module\.so$" <<<"$contents" || fail "the package lacks $module.so"
+done
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vx '\./' || true)
 [ -z "$outside" ] || fail "the package has files outside /usr: $outside"
 
@@ -78,6 +82,22 @@ dpkg -L "$package" >"$work/files"
 [ "$(command -v korubera)" = /usr/bin/korubera ] || fail "korubera is not /usr/bin/korubera"
 korubera --version | head -n 1
 korubera-setup --help >/dev/null
+version=$(korubera-setup --version)
+grep -Fq "  pxlib " <<<"$version" || fail "korubera-setup --version: $version"
+# The commands of korubera-setup's modules run from the installed package:
+# each fails inside its own command (no server, no older tables), not at
+# loading its module.
+module_error() {
+  local expected=$1
+  shift
+  local err
+  if err=$(korubera-setup "$@" 2>&1 >/dev/null); then fail "korubera-setup $1 did not fail"; fi
+  grep -Fq "$expected" <<<"$err" || fail "korubera-setup $1: $err"
+}
+module_error "サーバーに接続できません" server-init "host=$work/no-server dbname=korubera"
+mkdir -p "$work/old"
+printf 'package-test\npackage-test\n' | korubera-setup init "$work/folder" >/dev/null
+module_error "が見つかりません" import-old "$work/folder" "$work/old"
 
 # The installed program, started by a user with a home of their own, in an X
 # server of its own; prints the top-level window names it finds.

@@ -5,7 +5,6 @@
 
 #include "BookImport.h"
 #include "BookPath.h"
-#include "OldDataFolder.h"
 #include "Progress.h"
 #include "QuestionFormats.h"
 #include "QuestionImport.h"
@@ -39,19 +38,6 @@ const char kUsage[] =
     "      旧版の Paradox 形式の問題集 (*.kqb)、Kuser.DB、Krecord.DB を変換して取り込みます。\n";
 
 namespace {
-
-Settings settingsOf(const QString& folder) { return Settings(dataFolderSettingsFile(folder)); }
-
-// The data folder's maintenance word hash, which opens its books.
-QByteArray passwordOf(const QString& folder) {
-  const Settings settings = settingsOf(folder);
-  const QByteArray hash = settings.wordHash();
-  if (hash.isEmpty())
-    throwStoreError(
-        settings.filePath(), StoreAction::Read, StoreCause::NoWord,
-        QStringLiteral("合言葉がありません。先に korubera-setup init を実行してください"));
-  return hash;
-}
 
 void print(std::ostream& out, const QString& line) { out << line.toStdString() << '\n'; }
 
@@ -102,6 +88,16 @@ Options parseOptions(const QStringList& arguments, bool importing) {
 }
 
 }  // namespace
+
+QByteArray passwordOf(const QString& folder) {
+  const Settings settings(dataFolderSettingsFile(folder));
+  const QByteArray hash = settings.wordHash();
+  if (hash.isEmpty())
+    throwStoreError(
+        settings.filePath(), StoreAction::Read, StoreCause::NoWord,
+        QStringLiteral("合言葉がありません。先に korubera-setup init を実行してください"));
+  return hash;
+}
 
 bool importBook(const QStringList& arguments, std::ostream& out) {
   const Options options = parseOptions(arguments, true);
@@ -204,20 +200,6 @@ bool exportBook(const QStringList& arguments, std::ostream& out) {
             .arg(written.count)
             .arg(csvPath, BookFormats::displayName(format), TextEncodings::displayName(encoding)));
   for (const QString& note : written.notes) print(out, note);
-  return true;
-}
-
-bool importOld(const QStringList& arguments, std::ostream& out) {
-  if (arguments.size() < 2 || arguments.size() > 3) return false;
-  for (const QString& argument : arguments)
-    if (argument.startsWith(QLatin1String("--"))) return false;
-  const QString folder = QFileInfo(arguments[0]).absoluteFilePath();
-  const QString oldFolder = QFileInfo(arguments[1]).absoluteFilePath();
-  const QString bookFolder =
-      arguments.size() == 3 ? QFileInfo(arguments[2]).absoluteFilePath() : folder;
-  const OldDataFolder::Report report =
-      OldDataFolder::convert(oldFolder, folder, bookFolder, passwordOf(folder));
-  for (const QString& line : OldDataFolder::describe(report)) print(out, line);
   return true;
 }
 

@@ -4,15 +4,16 @@
 #include <ostream>
 
 // The book commands of korubera-setup: questions in and out of books as
-// comma- or tab-separated files or
-// the formats of learning platforms, and the tables of the older program made
-// into this program's. Each takes the arguments after its command name,
-// prints what it did to `out`, returns false when the arguments do not fit
+// comma- or tab-separated files or the formats of learning platforms (the
+// older program's tables: OldFolderCommands). Each takes the arguments after
+// its command name, prints what it did to `out`, returns false when the
+// arguments do not fit
 // (the caller shows the usage) and throws StoreError when it cannot finish.
 // The data folder's maintenance word ([Admin] WordHash) opens its books.
 namespace BookCommands {
 
-// Usage lines of the three commands, for korubera-setup's usage text.
+// Usage lines of the book commands, import-old's included, for
+// korubera-setup's usage text.
 extern const char kUsage[];
 
 // import-book FOLDER FILE BOOK.kqb [--good-rows-only] [--encoding=utf-8|cp932|utf-16]
@@ -37,10 +38,8 @@ bool importBook(const QStringList& arguments, std::ostream& out);
 // page 932, XML in UTF-8 only. Prints what the format could not carry.
 bool exportBook(const QStringList& arguments, std::ostream& out);
 
-// import-old FOLDER OLD-FOLDER [BOOK-FOLDER]
-// Converts the older program's Paradox tables of OLD-FOLDER: its books
-// (*.kqb) into books of this program in BOOK-FOLDER (FOLDER when not given),
-// its users and results into FOLDER's Kuser.DB and Krecord.DB.
-bool importOld(const QStringList& arguments, std::ostream& out);
+// The data folder's maintenance word hash ([Admin] WordHash), which opens
+// its books; throws StoreError (NoWord) when the folder has none.
+QByteArray passwordOf(const QString& folder);
 
 }  // namespace BookCommands

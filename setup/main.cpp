@@ -3,13 +3,14 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <iostream>
+#include <optional>
 
 #include "AnswerCommands.h"
 #include "BookCommands.h"
+#include "CommandRun.h"
 #include "ProgramInfo.h"
-#include "ServerCommands.h"
 #include "SetupCommands.h"
-#include "StoreError.h"
+#include "SetupModules.h"
 
 namespace {
 
@@ -37,6 +38,44 @@ int usageError() {
   return 1;
 }
 
+int exitCode(CommandOutcome outcome) {
+  if (outcome == CommandOutcome::BadArguments) return usageError();
+  return outcome == CommandOutcome::Done ? 0 : 1;
+}
+
+// The libraries of the modules too, loading each.
+CommandOutcome printVersion() {
+  QList<ProgramInfo::Library> libraries = ProgramInfo::coreLibraries();
+  const CommandOutcome outcome = runCommand([&] {
+    for (const SetupModules::Module module :
+         {SetupModules::Module::Server, SetupModules::Module::OldFormat})
+      libraries.append(SetupModules::load(module, QStringLiteral("--version")).library());
+    return true;
+  });
+  if (outcome == CommandOutcome::Done)
+    std::cout
+        << ProgramInfo::versionText(QStringLiteral("korubera-setup"), libraries).toStdString();
+  return outcome;
+}
+
+// The commands of the executable itself; those of a module are its own.
+bool runOwnCommand(const QStringList& args) {
+  const QString& command = args[0];
+  if (command == QLatin1String("init") && args.size() == 2)
+    SetupCommands::init(args[1]);
+  else if (command == QLatin1String("change-word"))
+    SetupCommands::changeWord(args[1], args.mid(2));
+  else if (command == QLatin1String("sort-answers") && args.size() == 2)
+    AnswerCommands::sortAnswers(args[1], std::cout);
+  else if (command == QLatin1String("import-book"))
+    return BookCommands::importBook(args.mid(1), std::cout);
+  else if (command == QLatin1String("export-book"))
+    return BookCommands::exportBook(args.mid(1), std::cout);
+  else
+    return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,39 +85,14 @@ int main(int argc, char** argv) {
     std::cout << kUsage << BookCommands::kUsage;
     return 0;
   }
-  if (args == QStringList{QStringLiteral("--version")}) {
-    std::cout << ProgramInfo::versionText(QStringLiteral("korubera-setup")).toStdString();
-    return 0;
-  }
+  if (args == QStringList{QStringLiteral("--version")}) return exitCode(printVersion());
   if (args.size() < 2) return usageError();
-  const QString& command = args[0];
-  try {
-    if (command == QLatin1String("init") && args.size() == 2)
-      SetupCommands::init(args[1]);
-    else if (command == QLatin1String("change-word"))
-      SetupCommands::changeWord(args[1], args.mid(2));
-    else if (command == QLatin1String("server-init") && args.size() == 2)
-      ServerCommands::serverInit(args[1]);
-    else if (command == QLatin1String("server-add-login") && args.size() == 4)
-      ServerCommands::serverAddLogin(args[1], args[2], args[3]);
-    else if (command == QLatin1String("server-import") && args.size() <= 3)
-      ServerCommands::serverImport(args[1], args.value(2));
-    else if (command == QLatin1String("sort-answers") && args.size() == 2)
-      AnswerCommands::sortAnswers(args[1], std::cout);
-    else if (command == QLatin1String("import-book"))
-      return BookCommands::importBook(args.mid(1), std::cout) ? 0 : usageError();
-    else if (command == QLatin1String("export-book"))
-      return BookCommands::exportBook(args.mid(1), std::cout) ? 0 : usageError();
-    else if (command == QLatin1String("import-old"))
-      return BookCommands::importOld(args.mid(1), std::cout) ? 0 : usageError();
-    else
-      return usageError();
-  } catch (const StoreError& error) {
-    std::cerr << "korubera-setup: " << error.message().toStdString() << '\n';
-    return 1;
-  } catch (const std::exception& error) {
-    std::cerr << "korubera-setup: " << error.what() << '\n';
-    return 1;
-  }
-  return 0;
+  const std::optional<SetupModules::Module> module = SetupModules::moduleFor(args[0]);
+  if (!module) return exitCode(runCommand([&] { return runOwnCommand(args); }));
+  const SetupModule* loaded = nullptr;
+  const CommandOutcome outcome = runCommand([&] {
+    loaded = &SetupModules::load(*module, args[0]);
+    return true;
+  });
+  return exitCode(loaded ? loaded->run(args) : outcome);
 }

@@ -11,6 +11,7 @@
 #include "Cp932.h"
 #include "DataFolder.h"
 #include "MaintenanceWord.h"
+#include "OldFolderCommands.h"
 #include "ParadoxWriter.h"
 #include "Settings.h"
 #include "test_table_fixture.h"
@@ -297,7 +298,7 @@ TEST_F(BookCommandsTest, ArgumentsThatDoNotFitAreToldApart) {
   EXPECT_FALSE(
       run(BookCommands::exportBook, {folder(), u"b.kqb"_qs, u"a.csv"_qs, u"--good-rows-only"_qs})
           .fitted);
-  EXPECT_FALSE(run(BookCommands::importOld, {folder()}).fitted);
+  EXPECT_FALSE(run(OldFolderCommands::importOld, {folder()}).fitted);
 }
 
 TEST_F(BookCommandsTest, FolderWithoutAWordIsRefused) {
@@ -315,7 +316,7 @@ TEST_F(BookCommandsTest, ImportOldReportsWhatItDid) {
   ParadoxWriter::write(file(u"old/歴史.kqb"_qs), ParadoxWriter::bookColumns(),
                        {{1, u"問"_qs, u"a"_qs, u"b"_qs, u"c"_qs, u""_qs}});
   ParadoxWriter::write(file(u"old/Kuser.DB"_qs), ParadoxWriter::userColumns(), {{1, u"田中"_qs}});
-  const Run done = run(BookCommands::importOld, {folder(), file(u"old"_qs)});
+  const Run done = run(OldFolderCommands::importOld, {folder(), file(u"old"_qs)});
   EXPECT_TRUE(done.fitted);
   EXPECT_TRUE(done.out.contains(u"問題集を変換しました: "_qs + file(u"歴史.kqb"_qs)))
       << done.out.toStdString();
@@ -328,7 +329,7 @@ TEST_F(BookCommandsTest, ImportOldFromAFolderWithoutOldTablesFails) {
   writeText(u"old/memo.txt"_qs, u"x"_qs);
   std::ostringstream out;
   const CaughtError error = storeErrorOf([&] {
-    BookCommands::importOld({folder(), file(u"old"_qs)}, out);
+    OldFolderCommands::importOld({folder(), file(u"old"_qs)}, out);
   });
   EXPECT_EQ(error.cause, StoreCause::Missing);
   EXPECT_EQ(error.file, file(u"old"_qs));
