@@ -20,18 +20,13 @@ namespace QuestionFormats {
 namespace {
 
 using QuestionImport::Gathering;
+using QuestionImport::kPieceSize;
 using QuestionImport::Options;
 using QuestionImport::Preview;
 using QuestionImport::QuestionKeys;
-
-constexpr qint64 kPieceSize = qint64(1) << 20;
+using QuestionImport::rewind;
 
 bool isText(BookFormat format) { return format == BookFormat::Gift || format == BookFormat::Aiken; }
-
-void rewind(QIODevice& device, const QString& name) {
-  if (!device.seek(0))
-    throwStoreError(name, StoreAction::Load, StoreCause::IoError, device.errorString());
-}
 
 // The digest of everything `device` holds, read in pieces; the bytes too
 // when `keep` is given (the text formats, which are parsed whole).

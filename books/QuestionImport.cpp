@@ -24,9 +24,6 @@ void throwTooLarge(const QString& name) {
 
 namespace {
 
-// How much of the file is read at a time.
-constexpr qint64 kPieceSize = qint64(1) << 20;
-
 // The names a header may give each column, compared after headerKey().
 const QStringList kHeaderNames[BookQuestion::kFieldCount] = {
     {u"question"_qs, u"questions"_qs, u"questiontext"_qs, u"q"_qs, u"問題"_qs, u"問題文"_qs,
@@ -286,11 +283,6 @@ QChar readRecords(Pieces& pieces, TextEncoding encoding, ContentDigest* digest,
   feed(decoder.finish());
   reader->finish();
   return separator;
-}
-
-void rewind(QIODevice& device, const QString& name) {
-  if (!device.seek(0))
-    throwStoreError(name, StoreAction::Load, StoreCause::IoError, device.errorString());
 }
 
 // Whether the rows are counted before the first is judged.
@@ -591,5 +583,10 @@ Row Gathering::judge(int line, const QStringList& values, QList<Issue> found) {
 }
 
 void Gathering::add(Row&& row) { addRow(preview_, std::move(row)); }
+
+void rewind(QIODevice& device, const QString& name) {
+  if (!device.seek(0))
+    throwStoreError(name, StoreAction::Load, StoreCause::IoError, device.errorString());
+}
 
 }  // namespace QuestionImport

@@ -196,6 +196,13 @@ QString describe(const Issue& issue);
 // be opened.
 void readFile(const QString& path, const std::function<void(QIODevice&, qint64)>& read);
 
+// Files are read in pieces of this size, telling the progress after each.
+constexpr qint64 kPieceSize = qint64(1) << 20;
+
+// Goes back to the start of `device`, read once already. Throws StoreError
+// naming `name` when it cannot.
+void rewind(QIODevice& device, const QString& name);
+
 // Questions that the reader of another format (QuestionFormats) found,
 // judged by the same rules as the rows of a CSV file and gathered into a
 // preview the same way.

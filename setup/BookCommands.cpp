@@ -5,6 +5,7 @@
 
 #include "BookImport.h"
 #include "BookPath.h"
+#include "CommandRun.h"
 #include "Progress.h"
 #include "QuestionFormats.h"
 #include "QuestionImport.h"
@@ -38,8 +39,6 @@ const char kUsage[] =
     "      旧版の Paradox 形式の問題集 (*.kqb)、Kuser.DB、Krecord.DB を変換して取り込みます。\n";
 
 namespace {
-
-void print(std::ostream& out, const QString& line) { out << line.toStdString() << '\n'; }
 
 struct Options {
   QStringList positional;
@@ -124,20 +123,20 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
   QString unit;
   const auto accept = [&](const QuestionImport::Preview& preview) {
     if (preview.format == BookFormat::Csv)
-      print(out, QStringLiteral("%1: %2、%3、%4 行")
-                     .arg(csvPath, TextEncodings::displayName(preview.encoding),
-                          preview.separator == u'\t' ? QStringLiteral("タブ区切り")
-                                                     : QStringLiteral("カンマ区切り"))
-                     .arg(preview.rowCount));
+      printLine(out, QStringLiteral("%1: %2、%3、%4 行")
+                         .arg(csvPath, TextEncodings::displayName(preview.encoding),
+                              preview.separator == u'\t' ? QStringLiteral("タブ区切り")
+                                                         : QStringLiteral("カンマ区切り"))
+                         .arg(preview.rowCount));
     else
-      print(out, QStringLiteral("%1: %2、%3 問")
-                     .arg(csvPath, BookFormats::displayName(preview.format))
-                     .arg(preview.rowCount));
-    for (const QString& note : preview.notes) print(out, note);
+      printLine(out, QStringLiteral("%1: %2、%3 問")
+                         .arg(csvPath, BookFormats::displayName(preview.format))
+                         .arg(preview.rowCount));
+    for (const QString& note : preview.notes) printLine(out, note);
     for (const QuestionImport::Issue& issue : preview.issues)
-      print(out, QuestionImport::describe(issue));
+      printLine(out, QuestionImport::describe(issue));
     if (preview.unlistedIssues > 0)
-      print(out, QStringLiteral("ほかに %1 件の指摘があります。").arg(preview.unlistedIssues));
+      printLine(out, QStringLiteral("ほかに %1 件の指摘があります。").arg(preview.unlistedIssues));
 
     const QString encodingWarning = preview.encodingWarning();
     if (!encodingWarning.isEmpty()) {
@@ -146,7 +145,7 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
             csvPath, StoreAction::Load, StoreCause::Refused,
             encodingWarning + QStringLiteral("何も書き込みませんでした (このまま取り込むには "
                                              "--accept-encoding-warning)"));
-      print(out, encodingWarning);
+      printLine(out, encodingWarning);
     }
     problemRows = preview.problemRowCount;
     // A question of the platforms' formats is a question, not a row.
@@ -162,13 +161,14 @@ bool importBook(const QStringList& arguments, std::ostream& out) {
       BookImport::runChecked(csvPath, {options.encoding, options.header, options.format}, bookKeys,
                              append ? BookImport::Target::Append : BookImport::Target::NewBook,
                              bookPath, folder, session, progress, accept);
-  print(out, QStringLiteral("%1 に %2 問を%3しました。")
-                 .arg(bookPath)
-                 .arg(written)
-                 .arg(append ? QStringLiteral("追加") : QStringLiteral("新しく作って取り込み")));
+  printLine(out,
+            QStringLiteral("%1 に %2 問を%3しました。")
+                .arg(bookPath)
+                .arg(written)
+                .arg(append ? QStringLiteral("追加") : QStringLiteral("新しく作って取り込み")));
   if (problemRows > 0)
-    print(out,
-          QStringLiteral("問題のある %1 %2は取り込みませんでした。").arg(problemRows).arg(unit));
+    printLine(
+        out, QStringLiteral("問題のある %1 %2は取り込みませんでした。").arg(problemRows).arg(unit));
   return true;
 }
 
@@ -195,11 +195,11 @@ bool exportBook(const QStringList& arguments, std::ostream& out) {
                                                             : TextEncoding::Utf8;
   const QuestionFormats::Written written =
       QuestionFormats::toFile(bookPath, session, csvPath, format, encoding);
-  print(out,
-        QStringLiteral("%1 問を %2 に書き出しました (%3、%4)。")
-            .arg(written.count)
-            .arg(csvPath, BookFormats::displayName(format), TextEncodings::displayName(encoding)));
-  for (const QString& note : written.notes) print(out, note);
+  printLine(out, QStringLiteral("%1 問を %2 に書き出しました (%3、%4)。")
+                     .arg(written.count)
+                     .arg(csvPath, BookFormats::displayName(format),
+                          TextEncodings::displayName(encoding)));
+  for (const QString& note : written.notes) printLine(out, note);
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "ServerCommands.h"
 
 #include <QFileInfo>
-#include <iostream>
 
 #include "BookPath.h"
+#include "CommandRun.h"
 #include "FolderImport.h"
 #include "LoginRoles.h"
 #include "PgConnection.h"
@@ -14,35 +14,30 @@
 #include "WordInput.h"
 
 namespace ServerCommands {
-namespace {
-
-void print(const QString& text) { std::cout << text.toStdString() << '\n'; }
-
-}  // namespace
 
 void serverInit(const QString& connection) {
   PgConnection admin(connection);
   const ServerSchema::Installed installed = ServerSchema::install(admin);
   if (installed.from == installed.to)
-    print(QStringLiteral("サーバーのデータベースは最新の形式 %1 です。").arg(installed.to));
+    printLine(QStringLiteral("サーバーのデータベースは最新の形式 %1 です。").arg(installed.to));
   else if (installed.from == 0)
-    print(QStringLiteral("サーバーのデータベースを準備しました (形式 %1)。").arg(installed.to));
+    printLine(QStringLiteral("サーバーのデータベースを準備しました (形式 %1)。").arg(installed.to));
   else
-    print(QStringLiteral("サーバーのデータベースを形式 %1 から %2 に更新しました。")
-              .arg(installed.from)
-              .arg(installed.to));
-  print(
+    printLine(QStringLiteral("サーバーのデータベースを形式 %1 から %2 に更新しました。")
+                  .arg(installed.from)
+                  .arg(installed.to));
+  printLine(
       QStringLiteral("ロール korubera_learner と korubera_teacher があります。"
                      "ログインロールは korubera-setup server-add-login で作ってください。"));
   for (const LoginRoles::Group group : {LoginRoles::Group::Learner, LoginRoles::Group::Teacher}) {
     const QStringList logins = LoginRoles::loginsIn(admin, group);
-    print(QStringLiteral("%1 のログインロールに設定する値: %2")
-              .arg(LoginRoles::groupRole(group), LoginRoles::settingsText(group)));
+    printLine(QStringLiteral("%1 のログインロールに設定する値: %2")
+                  .arg(LoginRoles::groupRole(group), LoginRoles::settingsText(group)));
     for (const QString& login : logins) {
       LoginRoles::applySettings(admin, login, group);
-      print(QStringLiteral("  設定しました: %1").arg(login));
+      printLine(QStringLiteral("  設定しました: %1").arg(login));
     }
-    if (logins.isEmpty()) print(QStringLiteral("  (ログインロールはまだありません)"));
+    if (logins.isEmpty()) printLine(QStringLiteral("  (ログインロールはまだありません)"));
   }
 }
 
@@ -65,10 +60,10 @@ void serverAddLogin(const QString& connection, const QString& name, const QStrin
   if (WordInput::ask(QStringLiteral("もう一度: ")) != password)
     throw StoreError(StoreCause::BadValue, QStringLiteral("二つのパスワードが違います。"));
   LoginRoles::create(admin, name, group, password.toUtf8());
-  print(QStringLiteral("ログインロール %1 を %2 に作りました (パスワードは SCRAM-SHA-256 の"
-                       "検証子だけを送りました)。")
-            .arg(name, LoginRoles::groupRole(group)));
-  print(QStringLiteral("設定: %1").arg(LoginRoles::settingsText(group)));
+  printLine(QStringLiteral("ログインロール %1 を %2 に作りました (パスワードは SCRAM-SHA-256 の"
+                           "検証子だけを送りました)。")
+                .arg(name, LoginRoles::groupRole(group)));
+  printLine(QStringLiteral("設定: %1").arg(LoginRoles::settingsText(group)));
 }
 
 void serverImport(const QString& folder, const QString& connection) {
@@ -83,16 +78,16 @@ void serverImport(const QString& folder, const QString& connection) {
   }
   PgConnection admin(target);
   const FolderImport::Report report = FolderImport::run(dir, admin);
-  print(QStringLiteral("データフォルダ: %1").arg(dir));
-  print(QStringLiteral("ユーザー %1 人のうち %2 人を追加しました。")
-            .arg(report.usersInFolder)
-            .arg(report.usersAdded));
-  print(QStringLiteral("結果 %1 件のうち %2 件を追加しました (すでにあるものは追加しません)。")
-            .arg(report.resultsInFolder)
-            .arg(report.resultsAdded));
+  printLine(QStringLiteral("データフォルダ: %1").arg(dir));
+  printLine(QStringLiteral("ユーザー %1 人のうち %2 人を追加しました。")
+                .arg(report.usersInFolder)
+                .arg(report.usersAdded));
+  printLine(QStringLiteral("結果 %1 件のうち %2 件を追加しました (すでにあるものは追加しません)。")
+                .arg(report.resultsInFolder)
+                .arg(report.resultsAdded));
   if (report.resultsSkipped > 0)
-    print(QStringLiteral("ユーザーか日時のない結果 %1 件は移しませんでした。")
-              .arg(report.resultsSkipped));
+    printLine(QStringLiteral("ユーザーか日時のない結果 %1 件は移しませんでした。")
+                  .arg(report.resultsSkipped));
 }
 
 }  // namespace ServerCommands

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "BookPath.h"
+#include "CommandRun.h"
 #include "DataFolder.h"
 #include "MaintenanceWord.h"
 #include "SampleQuestions.h"
@@ -15,15 +16,13 @@
 namespace SetupCommands {
 namespace {
 
-void print(const QString& text) { std::cout << text.toStdString() << '\n'; }
-
 // Finishes a change of the word that was cut off, before anything else is
 // done in the folder. True when there was one.
 bool finishInterruptedChange(const QString& folder, Settings& settings) {
   const std::optional<QStringList> changed = WordChange::finishInterrupted(folder, settings);
   if (!changed) return false;
-  print(QStringLiteral("中断されていた合言葉の変更を完了しました。"));
-  for (const QString& path : *changed) print(QStringLiteral("保護し直しました: %1").arg(path));
+  printLine(QStringLiteral("中断されていた合言葉の変更を完了しました。"));
+  for (const QString& path : *changed) printLine(QStringLiteral("保護し直しました: %1").arg(path));
   return true;
 }
 
@@ -52,10 +51,10 @@ void init(const QString& folder) {
     settings.setStoredWord(stored);
   }
 
-  for (const QString& path : created) print(QStringLiteral("作成しました: %1").arg(path));
-  if (created.isEmpty()) print(QStringLiteral("必要なファイルはすべてそろっています。"));
-  if (wordIsNew) print(QStringLiteral("合言葉を設定しました (%1)。").arg(settings.filePath()));
-  print(QStringLiteral("データフォルダ: %1").arg(dir));
+  for (const QString& path : created) printLine(QStringLiteral("作成しました: %1").arg(path));
+  if (created.isEmpty()) printLine(QStringLiteral("必要なファイルはすべてそろっています。"));
+  if (wordIsNew) printLine(QStringLiteral("合言葉を設定しました (%1)。").arg(settings.filePath()));
+  printLine(QStringLiteral("データフォルダ: %1").arg(dir));
 }
 
 void changeWord(const QString& folder, const QStringList& books) {
@@ -76,8 +75,8 @@ void changeWord(const QString& folder, const QStringList& books) {
   const QString newWord = WordInput::askNew(QStringLiteral("新しい合言葉: "));
 
   const QStringList changed = DataFolder::changeWord(dir, settings, current, newWord, books);
-  print(QStringLiteral("合言葉を変更しました。"));
-  for (const QString& path : changed) print(QStringLiteral("保護し直しました: %1").arg(path));
+  printLine(QStringLiteral("合言葉を変更しました。"));
+  for (const QString& path : changed) printLine(QStringLiteral("保護し直しました: %1").arg(path));
 }
 
 }  // namespace SetupCommands
