@@ -14,12 +14,20 @@
 //      answer at a random moment of its 3-second slot, so that every
 //      learner is connected at once for two and a half minutes.
 //
-// The server runs with max_connections 1,100, as the README advises for a
-// class of 1,000 PCs. Each server class but R runs twice: with every
-// commit flushing the WAL on its own, and with group commit (commit_delay
-// of half a flush), beside the floor under both: the disk's own flush time
-// in the cluster's folder, measured before and after the classes (and by
-// pg_test_fsync).
+// The server runs with max_connections 1,100 and PL/pgSQL preloaded, as
+// the README advises for a class of 1,000 PCs. Each server class but R runs
+// twice: with every commit flushing the WAL on its own, and with group
+// commit (commit_delay of half a flush), beside the floor under both: the
+// disk's own flush time in the cluster's folder, measured before and after
+// the classes (and by pg_test_fsync). Each class prints the processor time
+// per learner of the server's processes and of the learners' threads here
+// (a real class runs those on its own PCs).
+//
+// Before the classes, with nothing else running: the floor of a
+// connection's start (a process of this machine, PostgreSQL's simplest
+// login, the learners' logins, the desktop client's start), and one
+// learner's processor time step by step, with PL/pgSQL loaded by each
+// server process and preloaded, beside a second quiz on the same connection.
 //
 // It starts a PostgreSQL cluster of its own (tests/server/pg_cluster.sh) in
 // a temporary folder on the loopback and removes it at the end.

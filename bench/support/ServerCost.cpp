@@ -48,7 +48,7 @@ Cost measured(const Cluster& cluster, const std::function<void()>& work, bool en
 }
 
 void printStart(const char* way, const Cost& cost, Samples& wall, int count) {
-  std::printf("%-52s call to ready median %7.2f ms; processor server %6.2f ms, client %5.2f ms\n",
+  std::printf("%-52s start and close median %7.2f ms; processor server %6.2f ms, client %5.2f ms\n",
               way, wall.percentile(0.5), cost.serverMs / count, cost.clientMs / count);
 }
 
