@@ -27,7 +27,8 @@
 // connection's start (a process of this machine, PostgreSQL's simplest
 // login, the learners' logins, the desktop client's start), and one
 // learner's processor time step by step, with PL/pgSQL loaded by each
-// server process and preloaded, beside a second quiz on the same connection.
+// server process and preloaded, beside a second quiz on the same connection
+// and each statement of a question alone.
 //
 // It starts a PostgreSQL cluster of its own (tests/server/pg_cluster.sh) in
 // a temporary folder on the loopback and removes it at the end.

@@ -147,7 +147,7 @@ void printLearner(const Cluster& cluster, const QString& database, int learners)
   const char* names[kQuizSteps] = {"name registered", "quiz started and announced",
                                    "first question and answer", "49 later questions and answers",
                                    "finish"};
-  Cost start, end, steps[2][kQuizSteps];
+  Cost start, end, steps[2][kQuizSteps], statements[3];
   const QString connection = cluster.connection(database, QStringLiteral("bench_pc"));
   const auto add = [&](Cost& sum, const std::function<void()>& work, bool ends = false) {
     const Cost cost = measured(cluster, work, ends);
@@ -173,6 +173,23 @@ void printLearner(const Cluster& cluster, const QString& database, int learners)
         for (int place = 1; place < kQuestions; ++place) ask();
       });
       add(step[4], [&] { client->finish(quiz.token); });
+    }
+    // Each statement of a question, one call at a time, on the same
+    // connection: a third quiz, left unfinished.
+    const double calls = kQuestions;
+    const QuizStart quiz = client->startQuiz(
+        client->registerUser(QStringLiteral("一人%1_statements").arg(learner)), kBook);
+    for (int place = 1; place <= kQuestions; ++place) {
+      const Cost next = measured(cluster, [&] { client->nextQuestion(quiz.token); });
+      const Cost answer = measured(cluster, [&] { client->answer(quiz.token, place, 1, 2.0); });
+      const Cost announce = measured(cluster, [&] {
+        client->connection().execPrepared("SELECT korubera_api.announce($1)", {pgUuid(quiz.token)});
+      });
+      for (auto [sum, cost] : {std::pair{&statements[0], next}, std::pair{&statements[1], answer},
+                               std::pair{&statements[2], announce}}) {
+        sum->serverMs += cost.serverMs / learners / calls;
+        sum->clientMs += cost.clientMs / learners / calls;
+      }
     }
     add(
         end, [&] { client.reset(); }, true);
@@ -200,6 +217,12 @@ void printLearner(const Cluster& cluster, const QString& database, int learners)
   total.serverMs += end.serverMs;
   total.clientMs += end.clientMs;
   line("a learner in all", total, &again);
+  std::printf(
+      "a question's statements, one call each, on the same connection: next question server"
+      " %.2f ms client %.2f ms; answer with its announcement (one round trip) server %.2f ms"
+      " client %.2f ms; an announcement alone server %.2f ms client %.2f ms\n",
+      statements[0].serverMs, statements[0].clientMs, statements[1].serverMs,
+      statements[1].clientMs, statements[2].serverMs, statements[2].clientMs);
   std::fflush(stdout);
 }
 

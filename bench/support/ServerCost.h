@@ -24,7 +24,8 @@ void printStarts(const ClassroomBench::Cluster& cluster, const QString& database
 
 // `learners` learners one after another, each answering the benchmark's
 // book as fast as it can: the server's and the client's processor time per
-// learner for each step, from the connection's start to its end.
+// learner for each step, from the connection's start to its end, beside a
+// second quiz on the same connection and each statement of a question.
 void printLearner(const ClassroomBench::Cluster& cluster, const QString& database, int learners);
 
 }  // namespace ServerCost
