@@ -14,21 +14,31 @@
 //      answer at a random moment of its 3-second slot, so that every
 //      learner is connected at once for two and a half minutes.
 //
-// The server runs with max_connections 1,100, as the README advises for a
-// class of 1,000 PCs. Each server class but R runs twice: with every
-// commit flushing the WAL on its own, and with group commit (commit_delay
-// of half a flush), beside the floor under both: the disk's own flush time
-// in the cluster's folder, measured before and after the classes (and by
-// pg_test_fsync).
+// The server runs with max_connections 1,100 and PL/pgSQL preloaded, as
+// the README advises for a class of 1,000 PCs. Each server class but R runs
+// twice: with every commit flushing the WAL on its own, and with group
+// commit (commit_delay of half a flush), beside the floor under both: the
+// disk's own flush time in the cluster's folder, measured before and after
+// the classes (and by pg_test_fsync). Each class prints the processor time
+// per learner of the server's processes and of the learners' threads here
+// (a real class runs those on its own PCs).
+//
+// Before the classes, with nothing else running: the floor of a
+// connection's start (a process of this machine, PostgreSQL's simplest
+// login, the learners' logins, the desktop client's start), and one
+// learner's processor time step by step, with PL/pgSQL loaded by each
+// server process and preloaded, beside a second quiz on the same connection
+// and each statement of a question alone.
 //
 // It starts a PostgreSQL cluster of its own (tests/server/pg_cluster.sh) in
 // a temporary folder on the loopback and removes it at the end.
 //
-// Usage: korubera_classroom_bench [--quick] [--no-sync]
+// Usage: korubera_classroom_bench [--quick] [--no-sync] [--floor]
 //   --quick    B with 200 ms slots, C with 200 learners over 12 s, R with
 //              200 learners over 12 s and 1-second slots
 //   --no-sync  the server does not sync its writes to disk (fsync=off), to
 //              tell the disk's share of a round trip from the rest
+//   --floor    only the floors and one learner's cost, step by step
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,6 +53,8 @@
 #include "FlushFloor.h"
 #include "FolderTable.h"
 #include "PgConnection.h"
+#include "ProcessorTime.h"
+#include "ServerCost.h"
 #include "StoreError.h"
 #include "TSession.h"
 #include "TableFile.h"
@@ -129,6 +141,19 @@ void makeLocalFolder(const QString& folder) {
   }
 }
 
+// What a class cost the server's processes and this process (the learners'
+// client side, which a real class runs on its own PCs), per learner and as
+// a share of this machine's processors over the class.
+void printProcessor(double serverMs, double ownMs, double wallMs, int learners) {
+  const double cores = std::max(1u, std::thread::hardware_concurrency());
+  std::printf(
+      "%-20s processor per learner: server %6.1f ms, the learners here %6.1f ms;"
+      " of the %.0f cores over %.1f s: server %.0f %%, learners %.0f %%\n",
+      "", serverMs / learners, ownMs / learners, cores, wallMs / 1000,
+      100 * serverMs / (wallMs * cores), 100 * ownMs / (wallMs * cores));
+  std::fflush(stdout);
+}
+
 bool checkLocal(const QString& folder, int learners) {
   TSession session;
   int results = 0;
@@ -145,6 +170,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const bool quick = app.arguments().contains(QStringLiteral("--quick"));
   const bool sync = !app.arguments().contains(QStringLiteral("--no-sync"));
+  const bool floorOnly = app.arguments().contains(QStringLiteral("--floor"));
   const int classSize = 40;
   const int bigClass = quick ? 200 : 1000;
   const auto bigSpan = std::chrono::milliseconds(quick ? 12000 : 60000);
@@ -152,7 +178,7 @@ int main(int argc, char** argv) {
   const auto readingSlot = std::chrono::milliseconds(quick ? 1000 : 3000);
 
   // A connection for every PC of the big class, the teacher's and the set-up's.
-  const Cluster cluster(sync, 1100);
+  Cluster cluster(sync, 1100);
   if (!cluster.started()) return 1;
   const auto connection = [&](const QString& database, const QString& user) {
     return cluster.connection(database, user);
@@ -165,6 +191,20 @@ int main(int argc, char** argv) {
   // pg_test_fsync reports for one 8kB write.
   const double flushMs = floor.pgTestFsyncMs > 0 ? floor.pgTestFsyncMs : floor.medianMs;
   const int delayUs = std::clamp(static_cast<int>(flushMs * 500), 10, 100'000);
+
+  // The floor under every learner's start, and where a learner's processor
+  // time goes, with nothing else running.
+  std::printf("\n");
+  cluster.prepare(QStringLiteral("bench_floor"));
+  ServerCost::printStarts(cluster, QStringLiteral("bench_floor"), quick ? 20 : 40);
+  std::printf("-- every server process loads PL/pgSQL itself (PostgreSQL's default)\n");
+  ServerCost::printLearner(cluster, QStringLiteral("bench_floor"), quick ? 5 : 10);
+  // As the README advises for a big class: the server functions' language
+  // loaded once by the server, not by each learner's new server process.
+  if (!cluster.restart(QStringLiteral("plpgsql"))) return 1;
+  std::printf("-- shared_preload_libraries = 'plpgsql', as for every class below\n");
+  ServerCost::printLearner(cluster, QStringLiteral("bench_floor"), quick ? 5 : 10);
+  if (floorOnly) return 0;
 
   bool ok = true;
   try {
@@ -185,9 +225,14 @@ int main(int argc, char** argv) {
                 .arg(QLatin1String(label),
                      grouped ? QStringLiteral(", delay %1 us").arg(delayUs) : QString())
                 .toUtf8();
+        const double serverBefore = cluster.processorMs();
+        const double ownBefore = ProcessorTime::own();
+        const auto begun = Clock::now();
         summaries[grouped] =
             runClass(title.constData(), serverLearner, connection(name, QStringLiteral("bench_pc")),
                      QStringLiteral("生徒"), learners, startEvery, slot, spread);
+        printProcessor(cluster.processorMs() - serverBefore, ProcessorTime::own() - ownBefore,
+                       msSince(begun), learners);
         ok = checkServer(admin, learners) && ok && summaries[grouped].failures == 0;
       }
       cluster.setCommitDelay(0);
