@@ -107,6 +107,8 @@ class Cluster {
   // starts its processes, instead of by each process that uses them).
   bool restart(const QString& preload);
   QString connection(const QString& database, const QString& user) const;
+  // The TCP port it listens on, on the loopback.
+  QString port() const { return port_; }
   // A new database with the schema, the logins bench_pc (learner) and
   // bench_teacher, and the benchmark's book published.
   void prepare(const QString& database) const;

@@ -14,6 +14,7 @@
 #include "ClassroomBench.h"
 #include "LoginRoles.h"
 #include "PgConnection.h"
+#include "Pooler.h"
 #include "ProcessorTime.h"
 
 using namespace ClassroomBench;
@@ -38,13 +39,18 @@ struct Cost {
 // Runs `work` and returns what it cost the server and this thread; when
 // `ends` (the work closes connections), the server is first given a moment
 // to reap the processes that ended.
-Cost measured(const Cluster& cluster, const std::function<void()>& work, bool ends = false) {
-  const double server = cluster.processorMs();
+Cost measured(const std::function<double()>& serverMs, const std::function<void()>& work,
+              bool ends = false) {
+  const double server = serverMs();
   const double client = ProcessorTime::ownThread();
   work();
   const double clientMs = ProcessorTime::ownThread() - client;
   if (ends) std::this_thread::sleep_for(kSettle);
-  return {cluster.processorMs() - server, clientMs};
+  return {serverMs() - server, clientMs};
+}
+
+Cost measured(const Cluster& cluster, const std::function<void()>& work, bool ends = false) {
+  return measured([&] { return cluster.processorMs(); }, work, ends);
 }
 
 void printStart(const char* way, const Cost& cost, Samples& wall, int count) {
@@ -138,7 +144,8 @@ void printStarts(const Cluster& cluster, const QString& database, int count) {
   std::fflush(stdout);
 }
 
-void printLearner(const Cluster& cluster, const QString& database, int learners) {
+void printLearner(const Cluster& cluster, const QString& database, int learners,
+                  const Pooler* pooler) {
   // The steps of a quiz, taken twice on each connection: first as a learner
   // does on the new connection of its PC, then again by a second name on
   // the same connection, whose server process has already read the
@@ -148,13 +155,24 @@ void printLearner(const Cluster& cluster, const QString& database, int learners)
                                    "first question and answer", "49 later questions and answers",
                                    "finish"};
   Cost start, end, steps[2][kQuizSteps], statements[3];
-  const QString connection = cluster.connection(database, QStringLiteral("bench_pc"));
+  const QString connection = pooler ? pooler->connection(database, QStringLiteral("bench_pc"))
+                                    : cluster.connection(database, QStringLiteral("bench_pc"));
+  // The pooler's processor time is the server's too.
+  const auto serverMs = [&] {
+    return cluster.processorMs() + (pooler ? pooler->processorMs() : 0);
+  };
+  // Through the pooler, a learner first fills the pool, unmeasured: the
+  // learners measured then take its server process as a real class's do.
+  const int first = pooler ? -1 : 0;
+  bool counted = false;
   const auto add = [&](Cost& sum, const std::function<void()>& work, bool ends = false) {
-    const Cost cost = measured(cluster, work, ends);
+    const Cost cost = measured(serverMs, work, ends);
+    if (!counted) return;
     sum.serverMs += cost.serverMs / learners;
     sum.clientMs += cost.clientMs / learners;
   };
-  for (int learner = 0; learner < learners; ++learner) {
+  for (int learner = first; learner < learners; ++learner) {
+    counted = learner >= 0;
     std::unique_ptr<ClassroomClient> client;
     add(start, [&] { client = std::make_unique<ClassroomClient>(connection); });
     for (int pass = 0; pass < 2; ++pass) {
@@ -180,11 +198,12 @@ void printLearner(const Cluster& cluster, const QString& database, int learners)
     const QuizStart quiz = client->startQuiz(
         client->registerUser(QStringLiteral("一人%1_statements").arg(learner)), kBook);
     for (int place = 1; place <= kQuestions; ++place) {
-      const Cost next = measured(cluster, [&] { client->nextQuestion(quiz.token); });
-      const Cost answer = measured(cluster, [&] { client->answer(quiz.token, place, 1, 2.0); });
-      const Cost announce = measured(cluster, [&] {
+      const Cost next = measured(serverMs, [&] { client->nextQuestion(quiz.token); });
+      const Cost answer = measured(serverMs, [&] { client->answer(quiz.token, place, 1, 2.0); });
+      const Cost announce = measured(serverMs, [&] {
         client->connection().execPrepared("SELECT korubera_api.announce($1)", {pgUuid(quiz.token)});
       });
+      if (!counted) continue;
       for (auto [sum, cost] : {std::pair{&statements[0], next}, std::pair{&statements[1], answer},
                                std::pair{&statements[2], announce}}) {
         sum->serverMs += cost.serverMs / learners / calls;

@@ -4,7 +4,8 @@
 
 namespace ClassroomBench {
 class Cluster;
-}
+class Pooler;
+}  // namespace ClassroomBench
 
 // What one learner of the desktop client costs the machine, measured one at
 // a time so that nothing else runs beside it: the processor time of the
@@ -26,6 +27,10 @@ void printStarts(const ClassroomBench::Cluster& cluster, const QString& database
 // book as fast as it can: the server's and the client's processor time per
 // learner for each step, from the connection's start to its end, beside a
 // second quiz on the same connection and each statement of a question.
-void printLearner(const ClassroomBench::Cluster& cluster, const QString& database, int learners);
+// With `pooler`, the learners connect through it, one after another taking
+// the same server process of its pool, and its processor time counts as the
+// server's.
+void printLearner(const ClassroomBench::Cluster& cluster, const QString& database, int learners,
+                  const ClassroomBench::Pooler* pooler = nullptr);
 
 }  // namespace ServerCost
