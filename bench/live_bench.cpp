@@ -25,22 +25,20 @@
 //   --no-sync  the server does not sync its writes to disk (fsync=off), to
 //              tell the disk's share of a round trip from the rest
 
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QFile>
 #include <QHash>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
 #include "ClassroomBench.h"
 #include "LiveClassListener.h"
 #include "PgConnection.h"
+#include "ProcessorTime.h"
 #include "StoreError.h"
 
 using namespace ClassroomBench;
@@ -87,25 +85,10 @@ class Delays {
 };
 
 // Processor time, in seconds.
-double threadCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
+double threadCpu() { return ProcessorTime::ownThread() / 1000; }
 
-// User and system time of a process of this machine (the server's, which
-// runs on the loopback), from /proc.
-double processCpu(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray line = stat.readAll();
-  // The fields after the command's closing parenthesis; utime and stime are
-  // the 14th and 15th of the line.
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  if (fields.size() < 13) return 0;
-  return (fields[11].toDouble() + fields[12].toDouble()) /
-         static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+// A process of this machine (the server's, which runs on the loopback).
+double processCpu(qint64 pid) { return ProcessorTime::ofProcess(pid) / 1000; }
 
 // While a class runs: how many announcements the server sent (heard on a
 // LISTEN of its own), and what the learners' server processes were

@@ -118,6 +118,10 @@ QString limitText(const QByteArray& name) {
 const QSet<QString> kWaitForTurn = {QStringLiteral("53300"), QStringLiteral("57P03")};
 constexpr std::chrono::milliseconds kFirstTurnPause{500};
 constexpr std::chrono::milliseconds kLastTurnPause{4000};
+// How long closing a connection waits for a follow-up's reply still on the
+// way: the follow-up is a short statement, and a window that closes should
+// not wait the whole reply time-out on a server that is stuck.
+constexpr std::chrono::milliseconds kCloseWait{2000};
 
 struct StartRefusal {
   QString detail;  // as libpq words it by default
@@ -266,7 +270,17 @@ void PgConnection::start(const char* const* keywords, const char* const* values,
   }
 }
 
-PgConnection::~PgConnection() { PQfinish(conn_); }
+PgConnection::~PgConnection() { close(); }
+
+void PgConnection::close() {
+  // A connection that ends in the middle of a reply cannot serve anyone
+  // else: a connection pooler then drops its server connection instead of
+  // giving it, idle, to the next client. So the follow-up's reply is taken
+  // first.
+  settleFollowUp(std::min(replyTimeout_, kCloseWait));
+  PQfinish(std::exchange(conn_, nullptr));
+}
+
 PgConnection::PgConnection(PgConnection&& other) noexcept
     : conn_(std::exchange(other.conn_, nullptr)),
       replyTimeout_(other.replyTimeout_),
@@ -274,7 +288,7 @@ PgConnection::PgConnection(PgConnection&& other) noexcept
       followUpPending_(std::exchange(other.followUpPending_, false)) {}
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
   if (this != &other) {
-    PQfinish(conn_);
+    close();
     conn_ = std::exchange(other.conn_, nullptr);
     replyTimeout_ = other.replyTimeout_;
     prepared_ = std::exchange(other.prepared_, {});
@@ -376,10 +390,12 @@ PgResult PgConnection::execThen(const char* sql, const QList<PgValue>& params, c
   return checked(first.release());
 }
 
-void PgConnection::settleFollowUp() {
+void PgConnection::settleFollowUp() { settleFollowUp(replyTimeout_); }
+
+void PgConnection::settleFollowUp(std::chrono::milliseconds wait) {
   if (!std::exchange(followUpPending_, false) || !isOpen()) return;
   try {
-    const PgResult ignored(takeResults(Clock::now() + replyTimeout_));
+    const PgResult ignored(takeResults(Clock::now() + wait));
     if (!PQexitPipelineMode(conn_)) lose(libpqMessage(conn_));
   } catch (const ServerError&) {
     // The connection is closed now; the call that settled reports it.

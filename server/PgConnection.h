@@ -93,6 +93,8 @@ class PgConnection {
   // without waiting for `followUp`: its reply is taken at the connection's
   // next call. `followUp` is a side matter: its failure is not reported (a
   // lost connection is, at the next call).
+  // Destroying the connection first takes a reply still on the way, for 2
+  // seconds at most, so that the server connection is idle when it ends.
   PgResult execThen(const char* sql, const QList<PgValue>& params, const char* followUp,
                     const QList<PgValue>& followUpParams);
   // Runs SQL text of several statements without parameters (the SQL files).
@@ -130,6 +132,10 @@ class PgConnection {
   // Takes the reply of the follow-up execThen() left on the way, so that
   // the next statement's reply is its own.
   void settleFollowUp();
+  void settleFollowUp(std::chrono::milliseconds wait);
+  // Takes the reply of a follow-up still on the way (for a short while at
+  // most), then closes the connection.
+  void close();
   // Sends the statement, by the name it was prepared under when it was.
   void send(const char* sql, const QList<PgValue>& params, bool prepared = false);
   // The name `sql` is prepared under on this connection, preparing it first.

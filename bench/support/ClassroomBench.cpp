@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "PgConnection.h"
+#include "ProcessorTime.h"
 #include "ServerError.h"
 #include "ServerSchema.h"
 
@@ -172,7 +173,7 @@ bool checkServer(PgConnection& admin, int quizzes) {
 
 namespace {
 
-int runScript(const QStringList& args, int maxConnections, bool sync) {
+int runScript(const QStringList& args, int maxConnections, bool sync, const QString& preload = {}) {
   QProcess script;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("KORUBERA_PG_MAX_CONNECTIONS"),
@@ -180,6 +181,7 @@ int runScript(const QStringList& args, int maxConnections, bool sync) {
   // Every commit synced, as on a real server; the data folder syncs too.
   environment.insert(QStringLiteral("KORUBERA_PG_FSYNC"),
                      sync ? QStringLiteral("on") : QStringLiteral("off"));
+  environment.insert(QStringLiteral("KORUBERA_PG_PRELOAD"), preload);
   script.setProcessEnvironment(environment);
   script.setProcessChannelMode(QProcess::ForwardedChannels);
   script.start(QStringLiteral(KORUBERA_PG_SCRIPT), args);
@@ -191,10 +193,14 @@ int runScript(const QStringList& args, int maxConnections, bool sync) {
 
 struct Cluster::State {
   QTemporaryDir folder;
+  bool sync = true;
+  int maxConnections = 0;
   QString stateFolder() const { return folder.filePath(QStringLiteral("pg")); }
 };
 
 Cluster::Cluster(bool sync, int maxConnections) : state_(std::make_unique<State>()) {
+  state_->sync = sync;
+  state_->maxConnections = maxConnections;
   started_ = runScript({QStringLiteral("start"), state_->stateFolder()}, maxConnections, sync) == 0;
   QFile portFile(state_->stateFolder() + QStringLiteral("/port"));
   if (started_ && portFile.open(QIODevice::ReadOnly))
@@ -202,10 +208,28 @@ Cluster::Cluster(bool sync, int maxConnections) : state_(std::make_unique<State>
   std::printf("server writes synced to disk: %s\n", sync ? "yes" : "no (--no-sync)");
 }
 
+bool Cluster::restart(const QString& preload) {
+  const QString folder = state_->stateFolder();
+  runScript({QStringLiteral("stop"), folder}, 0, false);
+  return runScript({QStringLiteral("start"), folder}, state_->maxConnections, state_->sync,
+                   preload) == 0;
+}
+
 Cluster::~Cluster() { runScript({QStringLiteral("destroy"), state_->stateFolder()}, 0, false); }
 
 QString Cluster::connection(const QString& database, const QString& user) const {
   return QStringLiteral("host=127.0.0.1 port=%1 dbname=%2 user=%3").arg(port_, database, user);
+}
+
+QString Cluster::socketConnection(const QString& database, const QString& user) const {
+  return QStringLiteral("host=%1/socket port=%2 dbname=%3 user=%4")
+      .arg(folder(), port_, database, user);
+}
+
+double Cluster::processorMs() const {
+  QFile pidFile(folder() + QStringLiteral("/data/postmaster.pid"));
+  if (!pidFile.open(QIODevice::ReadOnly)) return 0;
+  return ProcessorTime::ofProcessTree(pidFile.readLine().trimmed().toLongLong());
 }
 
 QString Cluster::folder() const {

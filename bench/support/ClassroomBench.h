@@ -102,12 +102,24 @@ class Cluster {
   Cluster(bool sync, int maxConnections = 250);
   ~Cluster();
   bool started() const { return started_; }
+  // Stops the server and starts it again with `preload` as its
+  // shared_preload_libraries (libraries loaded once, before the server
+  // starts its processes, instead of by each process that uses them).
+  bool restart(const QString& preload);
   QString connection(const QString& database, const QString& user) const;
+  // The TCP port it listens on, on the loopback.
+  QString port() const { return port_; }
   // A new database with the schema, the logins bench_pc (learner) and
   // bench_teacher, and the benchmark's book published.
   void prepare(const QString& database) const;
+  // The same database and user over the server's Unix socket.
+  QString socketConnection(const QString& database, const QString& user) const;
   // The folder the cluster's files (its WAL among them) lie in.
   QString folder() const;
+  // The processor time, in milliseconds, the server has used since it
+  // started: its main process, the server processes of connections that
+  // ended, and those still running.
+  double processorMs() const;
   // Group commit: a commit waits `microseconds` before its WAL flush when
   // at least `siblings` other transactions are open, so that one flush
   // makes several commits durable (0: every commit flushes at once, as

@@ -193,6 +193,32 @@ TEST_F(ServerLogin, AFollowUpStatementDoesNotHoldUpTheFirstOnesReply) {
   EXPECT_EQ(admin.execPrepared("SELECT $1::int", {pgInt(10)}).toInt(0, 0), 10);
 }
 
+// A connection closed while a follow-up's reply is on the way takes that
+// reply first, so that its server connection is idle when it ends (a
+// connection pooler gives such a one to the next client, and drops one that
+// is in the middle of a reply); a follow-up the server does not finish is
+// not waited for until the reply time-out.
+TEST_F(ServerLogin, ClosingTakesTheFollowUpsReplyFirstForAShortWhileAtMost) {
+  PgConnection admin(admin_);
+  admin.exec("CREATE TABLE closed_after (done int)");
+  {
+    PgConnection closing(admin_);
+    closing.execThen("SELECT 1", {}, "INSERT INTO closed_after SELECT 1 FROM pg_sleep(0.3)", {});
+  }
+  EXPECT_EQ(admin.exec("SELECT count(*) FROM closed_after").toInt(0, 0), 1);
+
+  admin.exec("SELECT pg_advisory_lock(4712)");
+  QElapsedTimer closed;
+  {
+    PgConnection closing(admin_);
+    closing.setReplyTimeout(std::chrono::seconds(20));
+    closing.execThen("SELECT 1", {}, "SELECT pg_advisory_lock(4712)", {});
+    closed.start();
+  }
+  EXPECT_LT(closed.elapsed(), 10000);
+  admin.exec("SELECT pg_advisory_unlock(4712)");
+}
+
 // The password comes from libpq's password file, never from the connection
 // string: without the file the login is refused, with the wrong password too.
 TEST_F(ServerLogin, PasswordComesFromThePasswordFile) {

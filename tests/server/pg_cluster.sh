@@ -10,7 +10,9 @@
 # its own, and trusts local logins but those of korubera_password_logins:
 # it holds nothing but test data.
 # Writes are not synced to disk unless KORUBERA_PG_FSYNC=on (the benchmark
-# sets it, to measure what a real server does).
+# sets it, to measure what a real server does). KORUBERA_PG_PRELOAD names
+# the libraries the server loads once for all its processes
+# (shared_preload_libraries; none unless set).
 set -euo pipefail
 
 command=${1:?command}
@@ -64,7 +66,8 @@ HBA
     if as_postgres "$bin/pg_ctl" start -w -t 60 -D "$dir/data" -l "$dir/server.log" \
       -o "-c port=$port -c listen_addresses=127.0.0.1 -c unix_socket_directories=$dir/socket \
           -c fsync=${KORUBERA_PG_FSYNC:-off} -c full_page_writes=${KORUBERA_PG_FSYNC:-off} \
-          -c max_connections=${KORUBERA_PG_MAX_CONNECTIONS:-100}" \
+          -c max_connections=${KORUBERA_PG_MAX_CONNECTIONS:-100} \
+          -c shared_preload_libraries=${KORUBERA_PG_PRELOAD:-''}" \
       >/dev/null; then
       echo "$port" >"$state/port"
       echo "PostgreSQL on 127.0.0.1:$port ($dir)"
