@@ -14,11 +14,11 @@
 // at any time: a fast maker waits for the user rather than holding the
 // whole file.
 //
-// A used batch goes back to the maker, which lets go of its items and fills
-// it again. So what an item holds on the heap is freed on the thread that
-// made it, not on the user's: freeing another thread's memory takes that
-// thread's allocator lock, and the two threads would take turns at it for
-// every item.
+// A used batch goes back to the maker, which assigns its next items over
+// the used ones. So what an item holds on the heap is let go of on the
+// thread that made it, not on the user's: freeing another thread's memory
+// takes that thread's allocator lock, and the two threads would take turns
+// at it for every item.
 template <typename T>
 class Handoff {
  public:
@@ -68,7 +68,7 @@ class Handoff {
   void drain(const std::function<void(T&&)>& consume) {
     try {
       while (std::optional<Batch> batch = pop()) {
-        for (T& item : *batch) consume(std::move(item));
+        for (qsizetype i = 0; i < batch->count; ++i) consume(std::move(batch->items[i]));
         giveBack(std::move(*batch));
       }
     } catch (...) {
@@ -88,38 +88,38 @@ class Handoff {
   }
 
  private:
-  using Batch = QList<T>;
-  static constexpr int kSpareBatches = 2;
+  // `count` items in use; those after them are left from an earlier use of
+  // the batch, to be assigned over.
+  struct Batch {
+    QList<T> items;
+    qsizetype count = 0;
+  };
   // Thrown into the producer when the consumer has stopped it.
   struct Stopped {};
 
   void push(T&& item) {
-    if (filling_.isEmpty() && filling_.capacity() < kBatchSize) filling_.reserve(kBatchSize);
-    filling_.append(std::move(item));
-    if (filling_.size() >= kBatchSize) flush();
+    if (filling_.count < filling_.items.size()) {
+      filling_.items[filling_.count] = std::move(item);
+    } else {
+      if (filling_.items.isEmpty()) filling_.items.reserve(kBatchSize);
+      filling_.items.append(std::move(item));
+    }
+    if (++filling_.count >= kBatchSize) flush();
   }
 
   void flush() {
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopped_ || waiting_.size() < kMaxBatches; });
-      if (stopped_) throw Stopped{};
-      if (!filling_.isEmpty()) waiting_.append(std::exchange(filling_, {}));
-      givenBack_.swap(usedBatches_);
-      changed_.notify_all();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stopped_ || waiting_.size() < kMaxBatches; });
+    if (stopped_) throw Stopped{};
+    if (filling_.count > 0) {
+      waiting_.append(std::exchange(filling_, {}));
+      if (!usedBatches_.isEmpty()) filling_ = usedBatches_.takeLast();
     }
-    // What the used items hold is let go of here, on the maker's thread, and
-    // at once; the lists keep their room for the next batches.
-    for (Batch& batch : givenBack_) {
-      batch.clear();
-      // A few lists are enough to fill the next batches from; the others go.
-      if (emptyBatches_.size() < kSpareBatches) emptyBatches_.append(std::move(batch));
-    }
-    givenBack_.clear();
-    if (filling_.isEmpty() && !emptyBatches_.isEmpty()) filling_ = emptyBatches_.takeLast();
+    changed_.notify_all();
   }
 
   void giveBack(Batch&& batch) {
+    batch.count = 0;
     std::lock_guard lock(mutex_);
     usedBatches_.append(std::move(batch));
   }
@@ -149,12 +149,8 @@ class Handoff {
   std::mutex mutex_;
   std::condition_variable changed_;
   QList<Batch> waiting_;
-  QList<Batch> usedBatches_;  // handed back by the user, items and all
-  // The producer's own: the used batches it took, those it emptied, and the
-  // one it is filling.
-  QList<Batch> givenBack_;
-  QList<Batch> emptyBatches_;
-  Batch filling_;
+  QList<Batch> usedBatches_;  // handed back by the user, for the maker to fill again
+  Batch filling_;             // the producer's own, not yet handed over
   bool finished_ = false;
   bool stopped_ = false;
   std::exception_ptr failure_;

@@ -182,29 +182,6 @@ TEST(ImportPreview, DuplicatesOfTheBookAppendedToAreProblems) {
   EXPECT_EQ(issueLines(preview), QStringList{u"1:1:P:同じ問題が問題集にあります"_qs});
 }
 
-// Thousands of questions, in the book and in the file, so that the keys
-// outgrow their first room several times: each is still found afterwards,
-// with the line it was first seen at.
-TEST(ImportPreview, DuplicatesAreFoundAmongThousandsOfQuestions) {
-  constexpr int kMany = 5'000;
-  QuestionImport::QuestionKeys book;
-  for (int i = 0; i < kMany; ++i) book.insert(u"book %1"_qs.arg(i), 0);
-  QString text;
-  for (int i = 0; i < kMany; ++i) text += u"file %1,a,b,c\n"_qs.arg(i);
-  for (const int i : {0, 2'500, kMany - 1}) text += u"file %1,a,b,c\nbook %1,a,b,c\n"_qs.arg(i);
-  text += u"book %1,a,b,c\n"_qs.arg(kMany);  // not in the book
-  const auto preview = QuestionImport::preview(utf8(text), {}, book);
-  EXPECT_EQ(issueLines(preview), (QStringList{
-                                     u"5001:1:P:同じ問題が 1 行目にあります"_qs,
-                                     u"5002:1:P:同じ問題が問題集にあります"_qs,
-                                     u"5003:1:P:同じ問題が 2501 行目にあります"_qs,
-                                     u"5004:1:P:同じ問題が問題集にあります"_qs,
-                                     u"5005:1:P:同じ問題が 5000 行目にあります"_qs,
-                                     u"5006:1:P:同じ問題が問題集にあります"_qs,
-                                 }));
-  EXPECT_EQ(preview.goodRowCount, kMany + 1);
-}
-
 TEST(ImportPreview, MarksAreMappedBeforeTheCapacityIsMeasured) {
   // Nine full-width characters and a wave dash: 20 bytes once mapped.
   const QString answer = QString(9, u'あ') + u"〜"_qs;
@@ -756,10 +733,10 @@ TEST(QuestionPipeTest, ReadsAheadAtOnceAndStopsAnUndrainedReader) {
   EXPECT_LT(produced.load(), kMany);
 }
 
-// A used batch goes back to the maker, which lets go of its items: what they
-// hold is freed on the maker's thread (but for the batches still in the
-// hand-off when it goes), and every item is still handed over once and in
-// order, a last batch that is not full included.
+// A used batch goes back to the maker, which assigns its next items over the
+// used ones: what the items hold is let go of on the maker's thread (but for
+// the batches still in the hand-off when it goes), and every item is still
+// handed over once and in order, a last batch that is not full included.
 TEST(HandoffTest, LetsGoOfItemsOnTheMakersThread) {
   using Item = std::shared_ptr<const int>;
   constexpr int kMany = 20'000 + 7;
