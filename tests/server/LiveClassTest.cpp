@@ -82,20 +82,14 @@ TEST_F(LiveClassTest, ALearnerHearsOnlyWhichBookAndQuizChangedAndCannotReadTheVi
       EXPECT_FALSE(note.payload.contains(QString::fromUtf8(secret))) << note.payload.toStdString();
   }
 
-  for (const char* sql : {"SELECT * FROM korubera_report.\"LiveQuizzes\"",
-                          "SELECT * FROM korubera_report.\"LiveAnswers\""}) {
-    try {
-      eavesdropper.exec(sql);
-      ADD_FAILURE() << "a learner read " << sql;
-    } catch (const ServerError& error) {
-      EXPECT_EQ(error.serverCause(), ServerCause::PermissionDenied) << sql;
-    }
-  }
-  // Nor the tables behind them, nor when the book was last announced.
+  // A learner reads neither the live views nor the tables behind them, and
+  // neither reads nor writes when a book was last announced.
   for (const char* sql : {"SELECT * FROM korubera.answers", "SELECT * FROM korubera.results"})
     EXPECT_THROW(eavesdropper.exec(sql), ServerError) << sql;
   for (const char* sql :
-       {"SELECT * FROM korubera.live_announcements",
+       {"SELECT * FROM korubera_report.\"LiveQuizzes\"",
+        "SELECT * FROM korubera_report.\"LiveAnswers\"",
+        "SELECT * FROM korubera.live_announcements",
         "INSERT INTO korubera.live_announcements VALUES ('理科', now() + interval '1 day')",
         "UPDATE korubera.live_announcements SET announced_at = now() + interval '1 day'",
         "DELETE FROM korubera.live_announcements"}) {
